@@ -1,7 +1,7 @@
 #include <glib.h>
 
 #include "platform/linux/backends.h"
-#include "platform/linux/capture_plugin.h"
+#include "platform/linux/plugins/capture_plugin.h"
 
 namespace platform {
 
