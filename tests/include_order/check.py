@@ -73,7 +73,7 @@ def closure(links, target):
 
 
 def circles(graph):
-    """The strongly connected components of more than one node, or of one that reaches itself."""
+    """The strongly connected components of more than one node."""
     index, low, stack, on_stack, found = {}, {}, [], set(), []
 
     def visit(node):
@@ -94,7 +94,7 @@ def circles(graph):
                 component.append(member)
                 if member == node:
                     break
-            if len(component) > 1 or node in graph.get(node, ()):
+            if len(component) > 1:
                 found.append(sorted(component))
 
     for node in sorted(graph):
