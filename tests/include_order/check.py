@@ -108,9 +108,11 @@ def check(source, scratch, cmake, programs):
     findings = []
     in_programs = lambda path: any(path == p or path.startswith(p + "/") for p in programs)
 
-    # The folders' targets, and the targets that compile each source.
+    # The folders' targets, the targets that compile each source, and the headers that targets
+    # generate in the build tree (by file name, as they are included).
     defined = {}
     compiled_in = {}
+    generated = {}
     for target in targets:
         folder = target["paths"]["source"]
         if not in_programs(folder):
@@ -119,6 +121,8 @@ def check(source, scratch, cmake, programs):
         for s in target.get("sources", []):
             if "compileGroupIndex" in s:
                 compiled_in.setdefault(s["path"], set()).add(target["name"])
+            elif s.get("isGenerated") and Path(s["path"]).suffix in SOURCE_SUFFIXES:
+                generated[Path(s["path"]).name] = (folder, target["name"])
     files = sorted(str(p.relative_to(source)) for program in programs for p in (source / program).rglob("*")
                    if p.suffix in SOURCE_SUFFIXES and p.is_file())
     folders = {os.path.dirname(f) for f in files}
@@ -142,7 +146,8 @@ def check(source, scratch, cmake, programs):
         findings.append(f"targets in a circle: {', '.join(circle)} ({'; '.join(edges)})")
 
     # Every include resolved to a file of the program: the includer's folder first, as the
-    # compiler looks, then the program's root.
+    # compiler looks, then the program's root, then the headers targets generate; each with
+    # its folder and the target it belongs to.
     includes = {}
     for f in files:
         program = next(p for p in programs if f.startswith(p + "/"))
@@ -150,10 +155,14 @@ def check(source, scratch, cmake, programs):
         for name in INCLUDE.findall((source / f).read_text(errors="replace")):
             candidates = [os.path.normpath(os.path.join(os.path.dirname(f), name)), os.path.join(program, name)]
             found = next((c for c in candidates if (source / c).is_file()), None)
-            if found is None:
-                findings.append(f'{f}: "{name}" is no file of {program}/')
+            if found is not None:
+                folder = os.path.dirname(found)
+                includes[f].append((found, folder, folder_target.get(folder)))
+            elif name in generated:
+                folder, target = generated[name]
+                includes[f].append((name, folder, target))
             else:
-                includes[f].append(found)
+                findings.append(f'{f}: "{name}" is no file of {program}/')
 
     # A header is compiled wherever a source that includes it is.
     contexts = {f: set(compiled_in.get(f, ())) for f in files}
@@ -162,8 +171,8 @@ def check(source, scratch, cmake, programs):
             continue
         todo, seen = [unit], {unit}
         while todo:
-            for included in includes.get(todo.pop(), ()):
-                if included not in seen:
+            for included, _, _ in includes.get(todo.pop(), ()):
+                if included in contexts and included not in seen:
                     seen.add(included)
                     contexts[included] |= units_targets
                     todo.append(included)
@@ -173,12 +182,10 @@ def check(source, scratch, cmake, programs):
         here = os.path.dirname(f)
         own = folder_target.get(here)
         compiling = contexts[f] or ({own} if own else set())
-        for included in includes[f]:
-            there = os.path.dirname(included)
+        for included, there, below in includes[f]:
             if there == here:
                 continue
             folder_graph.setdefault(here, set()).add(there)
-            below = folder_target.get(there)
             if below is None:
                 continue
             unbacked = sorted(t for t in compiling if t != below and below not in closure(links, t))

@@ -26,10 +26,11 @@ class Findings(unittest.TestCase):
             'app/low/low.cpp: "app/high/high.h" is in app/high/, which low does not link',
             'app/low/low_test.cpp: "app/high/high.h" is in app/high/, a folder above app/low/',
             'app/ring_a/a.cpp: "app/ring_b/b.h" is in app/ring_b/, a folder above app/ring_a/',
+            'app/ring_a/a.cpp: "generated.h" is in app/low/, which ring_a does not link',
             'app/ring_b/b.cpp: "app/ring_a/a.h" is in app/ring_a/, a folder above app/ring_b/',
             "folders including each other in a circle: app/high/ -> app/low/; app/low/ -> app/high/",
             "folders including each other in a circle: app/ring_a/ -> app/ring_b/; app/ring_b/ -> app/ring_a/",
-            "9 findings in app",
+            "10 findings in app",
         ])
 
 
