@@ -27,7 +27,7 @@ bool hasOnlyURLCharacters(std::string_view s) {
   return true;
 }
 
-// A NUL would end the text early wherever the URL is handed on.
+// Well-formed UTF-8 without NUL, which would end the text early wherever the URL is handed on.
 bool isText(std::string_view s) {
   const auto length = static_cast<int32_t>(s.size());
   for (int32_t i = 0; i < length;) {
