@@ -165,6 +165,11 @@ std::optional<KeyCodes::Stroke> KeyCodes::stroke(uint32_t keysym) const {
   return best;
 }
 
+std::string KeyCodes::character(uint32_t keysym) {
+  char text[8];
+  return xkb_keysym_to_utf8(keysym, text, sizeof(text)) > 0 ? text : "";
+}
+
 std::optional<uint32_t> KeyCodes::modifierKey(unsigned modifier) const {
   for (const ChordModifier& chord : chordModifiers) {
     if (chord.modifier != modifier) continue;

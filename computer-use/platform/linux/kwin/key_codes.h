@@ -33,6 +33,8 @@ class KeyCodes {
   // The stroke that types the keysym (a Unicode keysym also matches the named one of its
   // character); the fewest modifiers win. None when no key of the layout has it.
   std::optional<Stroke> stroke(uint32_t keysym) const;
+  // The character a keysym types, in UTF-8; "" for one that types none.
+  static std::string character(uint32_t keysym);
   // The key of a chord's modifier (a Modifier bit), none when the map has none.
   std::optional<uint32_t> modifierKey(unsigned modifier) const;
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/kwin/clipboard.h"
 #include "platform/linux/kwin/fake_input.h"
 #include "platform/linux/kwin/key_codes.h"
 #include "platform/linux/kwin/kwin_windows.h"
@@ -27,6 +28,8 @@ constexpr double requestLimitSeconds = 2.0;
 constexpr double focusLimitSeconds = 1.0;
 // GTK counts two presses less than 400 ms apart as a double click: a new gesture waits it out.
 constexpr auto gestureGap = std::chrono::milliseconds(500);
+// How long a target may take to ask for a character pasted to it.
+constexpr double pasteLimitSeconds = 1.0;
 
 // What the connecting thread finds, shared with it.
 struct Connection {
@@ -45,7 +48,8 @@ class KWinServer : public KWinDisplayServer {
   explicit KWinServer(std::unique_ptr<DisplayServer> xwayland) : x_(std::move(xwayland)) {}
 
   ~KWinServer() override {
-    // The device goes before the connection it was made on.
+    // The devices go before the connection they were made on.
+    clipboard_.reset();
     fakeInput_.reset();
   }
 
@@ -207,15 +211,19 @@ class KWinServer : public KWinDisplayServer {
     kwin::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
-    if (!stroke) return false;
+    if (!stroke) return paste(window, windows ? windows->active : std::nullopt, keysym);
     if (window == nullptr || !focus(*window, windows->active)) return true;
     press(*stroke, true, true);
     return true;
   }
 
-  // Fake input borrows nothing of the user's set-up.
+  // A run stopped while it pastes has the user's clipboard given back all the same.
   void giveBackBorrowedKeys() override {
     if (x_) x_->giveBackBorrowedKeys();
+    std::lock_guard lock(clipboardLock_);
+    if (userClipboard_ && !userClipboard_->types.empty())
+      kwin::keepClipboard(*userClipboard_, deadlineIn(requestLimitSeconds));
+    userClipboard_.reset();
   }
 
   unsigned refusals() override {
@@ -299,6 +307,35 @@ class KWinServer : public KWinDisplayServer {
     return false;
   }
 
+  // A character no key types goes by the clipboard and ctrl+v, the user's clipboard read whole
+  // before and given back after; not typed when the clipboard cannot be read.
+  bool paste(const kwin::Window* window, std::optional<uint32_t> active, uint32_t keysym) {
+    const std::string text = kwin::KeyCodes::character(keysym);
+    kwin::KeyCodes* codes = keyCodes();
+    kwin::Clipboard* board = clipboard();
+    auto pasteKey = codes ? codes->stroke('v') : std::nullopt;
+    auto control = codes ? codes->modifierKey(Modifier::control) : std::nullopt;
+    if (text.empty() || board == nullptr || !pasteKey || !control) return false;
+    pasteKey->held.push_back(*control);
+    if (window == nullptr || !focus(*window, active)) return true;
+    const auto deadline = deadlineIn(requestLimitSeconds);
+    auto user = board->read(deadline);
+    if (!user) return false;
+    board->prepareRestore(*user);
+    {
+      std::lock_guard lock(clipboardLock_);
+      userClipboard_ = user;
+    }
+    if (board->offer(text, deadline)) {
+      press(*pasteKey, true, true);
+      board->awaitTaken(deadlineIn(pasteLimitSeconds));
+    }
+    board->restore(*user, deadlineIn(requestLimitSeconds));
+    std::lock_guard lock(clipboardLock_);
+    userClipboard_.reset();
+    return true;
+  }
+
   // Presses the modifiers and then the key, or releases the key and then the modifiers.
   void press(const kwin::KeyCodes::Stroke& stroke, bool down, bool up) {
     kwin::FakeInput* device = fakeInput();
@@ -351,6 +388,14 @@ class KWinServer : public KWinDisplayServer {
     return fakeInput_.get();
   }
 
+  kwin::Clipboard* clipboard() {
+    if (!clipboard_ && !clipboardTried_) {
+      clipboardTried_ = true;
+      if (wayland::Session* session = inputSessionFor()) clipboard_ = kwin::Clipboard::create(*session);
+    }
+    return clipboard_.get();
+  }
+
   // The layout KWin has active is the first: the session's other layouts are not looked at.
   kwin::KeyCodes* keyCodes() {
     if (!keyCodes_ && !keyCodesTried_) {
@@ -378,6 +423,11 @@ class KWinServer : public KWinDisplayServer {
   bool fakeInputTried_ = false;
   std::unique_ptr<kwin::KeyCodes> keyCodes_;
   bool keyCodesTried_ = false;
+  std::unique_ptr<kwin::Clipboard> clipboard_;
+  bool clipboardTried_ = false;
+  // The user's clipboard while a paste holds it; read by a stop from another thread.
+  std::mutex clipboardLock_;
+  std::optional<kwin::ClipboardContent> userClipboard_;
   bool buttonHeld_ = false;
   std::optional<Clock::time_point> lastPress_;
   std::optional<int64_t> lastGesture_;

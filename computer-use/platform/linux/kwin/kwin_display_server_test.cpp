@@ -29,6 +29,18 @@ using testing::eventually;
 using testing::PatternWindow;
 using testing::Process;
 
+// A command's standard output.
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
 double millisSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -191,22 +203,30 @@ TEST_F(KWinSession, CapturesANativeWindowAtOnePixelPerPointAlsoWhenAnotherCovers
   EXPECT_EQ(server->refusals(), 0u);
 }
 
-TEST_F(KWinSession, TypesTextAndAChordIntoANativeEntryWithTheFocusGivenToIt) {
+TEST_F(KWinSession, TypesUnicodeTextAndAChordIntoANativeEntryAndGivesTheUserTheirClipboardBack) {
   auto sample = startSample("Typing", true);
   const Toplevel target = awaitWindow(*server, "Typing");
   auto other = startSample("Other", true);
   const Toplevel user = awaitWindow(*server, "Other");
   ASSERT_TRUE(eventually([&] { return server->activeWindow() == user.id; }));
   ASSERT_TRUE(eventually([&] { return focusEntry(sample->pid); }));
+  // The user's clipboard (wl-copy offers a text as five types), which the characters no key of
+  // the layout (US) types pass through.
+  ASSERT_EQ(std::system("printf 'user words' | wl-copy"), 0);
+  ASSERT_TRUE(eventually([] { return output("wl-paste --no-newline 2>/dev/null") == "user words"; }));
+  const std::string userTypes = output("wl-paste --list-types");
 
   const InputTarget to{sample->pid, target.id, false, false};
-  const std::u32string text = U"Hello, World @ 42!";
+  const std::u32string text = U"Héllo wörld ✓ 日本 @ 42";
   const auto started = std::chrono::steady_clock::now();
   for (char32_t c : text) EXPECT_TRUE(server->typeCharacter(to, c < 0x100 ? c : 0x1000000 | c));
-  std::cout << "typing " << text.size() << " characters: " << millisSince(started) << " ms\n";
+  std::cout << "typing " << text.size() << " characters, 6 pasted: " << millisSince(started) << " ms\n";
   // Only the target was given the focus, and it keeps it until the core gives the user's back.
   EXPECT_EQ(server->activeWindow(), target.id);
-  EXPECT_TRUE(eventually([&] { return entryText(sample->pid) == "Hello, World @ 42!"; }, 3)) << *entryText(sample->pid);
+  EXPECT_TRUE(eventually([&] { return entryText(sample->pid) == "Héllo wörld ✓ 日本 @ 42"; }, 3))
+      << *entryText(sample->pid);
+  EXPECT_EQ(output("wl-paste --list-types"), userTypes);
+  EXPECT_EQ(output("wl-paste --no-newline"), "user words");
 
   // ctrl+a selects all, which the next character replaces.
   ASSERT_TRUE(server->key(to, 'a', Modifier::control, true));
