@@ -396,16 +396,26 @@ class KWinServer : public KWinDisplayServer {
     return clipboard_.get();
   }
 
-  // The layout KWin has active is the first: the session's other layouts are not looked at.
+  // The session's map, in the layout KWin has active: KWin tells it on the bus when the user
+  // has several, and has no such service with one.
   kwin::KeyCodes* keyCodes() {
     if (!keyCodes_ && !keyCodesTried_) {
       keyCodesTried_ = true;
-      if (wayland::Session* session = inputSessionFor()) {
-        const std::string keymap = kwin::seatKeymap(*session, deadlineIn(requestLimitSeconds));
-        if (!keymap.empty()) keyCodes_ = kwin::KeyCodes::fromText(keymap, 0);
-      }
+      wayland::Session* session = inputSessionFor();
+      const std::string keymap = session ? kwin::seatKeymap(*session, deadlineIn(requestLimitSeconds)) : "";
+      if (!keymap.empty()) keyCodes_ = kwin::KeyCodes::fromText(keymap, activeLayout());
     }
     return keyCodes_.get();
+  }
+
+  uint32_t activeLayout() {
+    kwin::SessionBus* b = bus();
+    kwin::Message request = kwin::methodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout");
+    kwin::Message reply = b ? b->call(request.get(), deadlineIn(requestLimitSeconds)) : nullptr;
+    dbus_uint32_t layout = 0;
+    if (reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
+      dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &layout, DBUS_TYPE_INVALID);
+    return layout;
   }
 
   std::unique_ptr<DisplayServer> x_;
