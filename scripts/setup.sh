@@ -19,6 +19,9 @@ packages=(
   xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
   # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
   sway xwayland qtwayland5
+  # headless KWin for the KDE Plasma tests (kbuildsycoca5 comes with it), KWin's fake-input
+  # protocol, the keyboard maps' library, a Wayland clipboard client playing the user's part
+  kwin-wayland plasma-wayland-protocols libxkbcommon-dev wl-clipboard
   # real applications of the end-to-end tests: a single-instance editor with a settings entry, Tk
   mousepad tk
   # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none

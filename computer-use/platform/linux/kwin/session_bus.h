@@ -1,0 +1,59 @@
+#pragma once
+// A private connection to the session bus (libdbus, as the accessibility code uses) on which
+// the run calls KWin and KWin calls back: method calls with a time limit, and calls to the
+// run's object handled while it waits. Used by one thread at a time.
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::linux_desktop::kwin {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineIn(double seconds);
+
+struct MessageUnref {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// A method call; null when one cannot be made (a name that is not valid on the bus).
+Message methodCall(const char* service, const char* path, const char* interface, const char* method);
+
+class SessionBus {
+ public:
+  // Connects and says hello; none without a session bus, or one that did not answer in the
+  // seconds (a thread stuck on it is left behind).
+  static std::unique_ptr<SessionBus> connect(double seconds);
+  ~SessionBus();
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+
+  // The answer to the call, a reply or an error; none when there was none by the deadline or
+  // the connection is lost. Calls made to the run's object meanwhile are handled.
+  Message call(DBusMessage* request, Clock::time_point deadline);
+  // Handles calls to the run's object until `done` holds; false past the deadline or when the
+  // connection is lost.
+  bool dispatchUntil(const std::function<bool()>& done, Clock::time_point deadline);
+
+  // The connection's unique name, which callers address the run's object through.
+  const std::string& name() const { return name_; }
+  // Calls to `objectPath` go to the handler; those it takes (returning true) are answered with
+  // an empty reply, the others with the bus's error.
+  void handle(const std::function<bool(DBusMessage*)>& handler) { handler_ = handler; }
+  static constexpr const char* objectPath = "/org/dorv/ComputerUse";
+
+ private:
+  explicit SessionBus(DBusConnection* connection);
+  static DBusHandlerResult incoming(DBusConnection* connection, DBusMessage* message, void* data);
+
+  DBusConnection* connection_;
+  std::string name_;
+  std::function<bool(DBusMessage*)> handler_;
+};
+
+}  // namespace platform::linux_desktop::kwin
