@@ -7,23 +7,12 @@
 namespace platform::linux_desktop {
 namespace {
 
-// Byte layout of the records, as the core builds them.
-namespace Record {
-inline constexpr size_t kindOffset = 8;
-inline constexpr uint8_t focusKind = 13;
-inline constexpr uint8_t makeKeyFirst = 1;
-inline constexpr size_t windowIdOffset = 60;
-inline constexpr size_t markerOffset = 138;
-inline constexpr uint8_t gained = 1;
-inline constexpr uint8_t lost = 2;
-}  // namespace Record
-
 class LinuxPrivateFramework : public PrivateFramework {
  public:
   std::any symbol(const std::string&, const std::string& name) override {
     if (name == "SLPSPostEventRecordTo")
       return PrivateFunction::PostEventRecordTo(
-          [](const ProcessSerialNumber& psn, const std::array<uint8_t, 248>& record) {
+          [](const ProcessSerialNumber& psn, const EventRecord& record) {
             postEventRecord(psn, record);
             return int32_t{0};
           });
@@ -42,17 +31,14 @@ class LinuxPrivateFramework : public PrivateFramework {
 
 }  // namespace
 
-void postEventRecord(const ProcessSerialNumber& psn, const std::array<uint8_t, 248>& record) {
-  Window window = static_cast<Window>(record[Record::windowIdOffset]) |
-                  static_cast<Window>(record[Record::windowIdOffset + 1]) << 8 |
-                  static_cast<Window>(record[Record::windowIdOffset + 2]) << 16 |
-                  static_cast<Window>(record[Record::windowIdOffset + 3]) << 24;
-  uint8_t kind = record[Record::kindOffset];
-  if (kind == Record::focusKind) {
-    uint8_t marker = record[Record::markerOffset];
-    if (marker == Record::gained || marker == Record::lost)
-      postFocusChange(window, marker == Record::gained);
-  } else if (kind == Record::makeKeyFirst) {
+void postEventRecord(const ProcessSerialNumber& psn, const EventRecord& record) {
+  const auto window = static_cast<Window>(readLittleEndian(record, FocusRecord::windowIdRange));
+  const uint8_t kind = record[FocusRecord::kindOffset];
+  if (kind == FocusRecord::kind) {
+    const uint8_t marker = record[FocusRecord::markerOffset];
+    if (marker == FocusRecord::gained || marker == FocusRecord::lost)
+      postFocusChange(window, marker == FocusRecord::gained);
+  } else if (kind == FocusRecord::kindKeyDown) {
     setKeyWindow(static_cast<int32_t>(psn.lowLongOfPSN), window);
   }
 }

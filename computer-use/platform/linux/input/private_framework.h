@@ -15,14 +15,14 @@
 // (AT-SPI lists the windows of every desktop, so windows never need finding elsewhere) and
 // "_AXUIElementCreateWithRemoteToken".
 
-#include <array>
 #include <cstdint>
 
+#include "platform/event_records.h"
 #include "platform/events.h"
 
 namespace platform::linux_desktop {
 
 // What "SLPSPostEventRecordTo" does with one 248-byte record addressed to a process.
-void postEventRecord(const ProcessSerialNumber& psn, const std::array<uint8_t, 248>& record);
+void postEventRecord(const ProcessSerialNumber& psn, const EventRecord& record);
 
 }  // namespace platform::linux_desktop

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/event_records.h"
 #include "platform/linux/input/routes.h"
 #include "platform/linux/x11/keymap.h"
 #include "platform/linux/x11/connection.h"
@@ -164,7 +165,7 @@ void fakeMouse(Display* d, const ClientWindow& target, const CGEvent& event, int
 }
 
 std::optional<ClientWindow> mouseTarget(int32_t pid, const CGEvent& event) {
-  if (auto number = field(event, RecordField::windowNumber))
+  if (auto number = field(event, EventField::windowNumber))
     return clientWindow(static_cast<Window>(*number));
   return keyTarget(pid);
 }
@@ -188,7 +189,7 @@ void postMouse(int32_t pid, const CGEvent& event) {
   int rootX = static_cast<int>(event.location.x), rootY = static_cast<int>(event.location.y);
   Window root = DefaultRootWindow(d);
   static std::optional<int64_t> lastGroup;
-  if (auto group = field(event, RecordField::clickGroup); group != lastGroup) {
+  if (auto group = field(event, EventField::clickGroup); group != lastGroup) {
     lastGroup = group;
     separateFromLastPress(d);
   }

@@ -30,12 +30,6 @@
 
 namespace platform::linux_desktop {
 
-// Field numbers of an event record (the same numbers the gesture code writes).
-namespace RecordField {
-inline constexpr uint32_t windowNumber = 51;
-inline constexpr uint32_t clickGroup = 58;
-}
-
 // Delivers one event record to a process; whether it arrives is not observed. False only for a
 // key or character that no key of the keyboard can type.
 bool postEvent(int32_t pid, const CGEvent& event);
