@@ -1,11 +1,24 @@
 #include "platform/linux/input/private_framework.h"
 
-#include "platform/linux/backends.h"
-#include "platform/linux/x11/event_delivery.h"
-#include "platform/linux/x11/client_windows.h"
+#include "platform/event_records.h"
+#include "platform/linux/display/key_windows.h"
+#include "platform/linux/input/delivery.h"
 
 namespace platform::linux_desktop {
 namespace {
+
+// What "SLPSPostEventRecordTo" does with one record addressed to a process.
+void postEventRecord(const ProcessSerialNumber& psn, const EventRecord& record) {
+  const auto window = static_cast<uint32_t>(readLittleEndian(record, FocusRecord::windowIdRange));
+  const uint8_t kind = record[FocusRecord::kindOffset];
+  if (kind == FocusRecord::kind) {
+    const uint8_t marker = record[FocusRecord::markerOffset];
+    if (marker == FocusRecord::gained || marker == FocusRecord::lost)
+      displayServer().sendFocusChange(window, marker == FocusRecord::gained);
+  } else if (kind == FocusRecord::kindKeyDown) {
+    setKeyWindow(static_cast<int32_t>(psn.lowLongOfPSN), window);
+  }
+}
 
 class LinuxPrivateFramework : public PrivateFramework {
  public:
@@ -18,7 +31,7 @@ class LinuxPrivateFramework : public PrivateFramework {
           });
     if (name == "SLEventPostToPid")
       return PrivateFunction::EventPostToPid(
-          [](int32_t pid, const CGEvent& event) { postEvent(pid, event); });
+          [](int32_t pid, const CGEvent& event) { deliverEvent(pid, event); });
     if (name == "SLEventSetIntegerValueField")
       return PrivateFunction::EventSetIntegerValueField(
           [](CGEvent& event, uint32_t field, int64_t value) { event.fields.emplace_back(field, value); });
@@ -30,18 +43,6 @@ class LinuxPrivateFramework : public PrivateFramework {
 };
 
 }  // namespace
-
-void postEventRecord(const ProcessSerialNumber& psn, const EventRecord& record) {
-  const auto window = static_cast<Window>(readLittleEndian(record, FocusRecord::windowIdRange));
-  const uint8_t kind = record[FocusRecord::kindOffset];
-  if (kind == FocusRecord::kind) {
-    const uint8_t marker = record[FocusRecord::markerOffset];
-    if (marker == FocusRecord::gained || marker == FocusRecord::lost)
-      postFocusChange(window, marker == FocusRecord::gained);
-  } else if (kind == FocusRecord::kindKeyDown) {
-    setKeyWindow(static_cast<int32_t>(psn.lowLongOfPSN), window);
-  }
-}
 
 std::unique_ptr<PrivateFramework> makePrivateFramework() {
   return std::make_unique<LinuxPrivateFramework>();
