@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <thread>
+#include <tuple>
 
 #include "platform/linux/accessibility/test_app.h"
 #include "platform/linux/atspi/call_batch.h"
@@ -268,6 +270,32 @@ void gather(const AXUIElement& node, std::vector<ReadNode>& out) {
   for (const auto& child : bulk) gather(child, out);
 }
 
+// What a reading of the window holds: each object's role, name, states (but the focus, which
+// may move to another test's application) and extents.
+using ReadingSummary = std::vector<std::tuple<AtspiRole, std::string, uint64_t, std::array<int, 4>>>;
+ReadingSummary readNow(const AXUIElement& window) {
+  forgetReadings();
+  std::vector<ReadNode> nodes;
+  gather(window, nodes);
+  ReadingSummary summary;
+  const uint64_t focus = uint64_t{1} << ATSPI_STATE_FOCUSED;
+  for (const auto& [node, read, bulk] : nodes) {
+    if (!read) continue;
+    const AtspiRect x = read->extents.value_or(AtspiRect{});
+    summary.emplace_back(read->role, read->name, read->states.value_or(0) & ~focus,
+                         std::array{x.x, x.y, x.width, x.height});
+  }
+  return summary;
+}
+
+// An application goes on building what it shows for a while after its window is up (gtk3-demo
+// fills its pages): settled once two readings a moment apart agree.
+bool settled(const AXUIElement& window) {
+  const ReadingSummary first = readNow(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return readNow(window) == first;
+}
+
 // The icon browser's title bar is the window's first child but reports another index.
 // gtk3-demo is mostly tree views, whose cells the toolkit's cache leaves out.
 class ThirdParty : public ::testing::TestWithParam<std::string> {};
@@ -284,6 +312,7 @@ TEST_P(ThirdParty, TheTreeReadInBulkIsTheTreeTheApplicationAnswersCallByCall) {
   auto ax = makeAccessibility();
   auto app = TestApp::start(*ax, {GetParam()});
   ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(eventually([&] { return settled(app->window); }));
   forgetReadings();
   std::vector<ReadNode> nodes;
   gather(app->window, nodes);  // well within one reading's lifetime

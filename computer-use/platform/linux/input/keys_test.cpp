@@ -21,6 +21,9 @@ TEST(Keys, TranslatesKeyCodesFlagsAndCharacters) {
   EXPECT_EQ(keysymForCodePoint(U'\n'), uint32_t{XKB_KEY_Return});
   EXPECT_EQ(keysymForCodePoint(U'😀'), 0x0101F600u);
   EXPECT_EQ(keysymForCodePoint(0x07), uint32_t{XKB_KEY_NoSymbol});
+  // Surrogate pairs are one character; a carriage return and line feed are one line break.
+  EXPECT_EQ(codePoints(u"a\r\nb\U0001F600\n"), U"a\rb\U0001F600\n");
+  EXPECT_EQ(codePoints(u"\xD83D"), U"\xD83D");
 }
 
 }  // namespace

@@ -335,6 +335,12 @@ TEST_F(X11CaptureTest, ScalingAveragesInsteadOfSkippingPixels) {
   }
 
   EXPECT_EQ(capture->scaled(image, image->width(), image->height()), image);
+  // Halving stops at a side of one pixel.
+  for (auto [width, height] : {std::pair{1, 1}, std::pair{1, 30}, std::pair{40, 1}}) {
+    Image tiny = capture->scaled(image, width, height);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(std::pair(tiny->width(), tiny->height()), std::pair(width, height));
+  }
   EXPECT_FALSE(capture->scaled(image, 0, 10));
   EXPECT_FALSE(capture->writePNG(image, "/nonexistent-dir/x.png"));
 }
