@@ -39,7 +39,8 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
   for (auto& window : windows) {
     const AtspiElement& w = *atspiElement(window.element);
     AccessibleWindowFacts f;
-    if (auto x = w.extents(false)) f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
+    if (auto x = w.extents(false))
+      f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
     // Titles only tell windows apart: one window needs none.
     if (toplevels.size() > 1) f.title = name(w).value_or("");
     facts.push_back(f);
