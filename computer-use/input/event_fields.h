@@ -3,19 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/event_records.h"
+
 namespace dorv {
 
-namespace EventField {
-inline constexpr uint32_t gesturePhase = 0;
-inline constexpr uint32_t clickState = 1;
-inline constexpr uint32_t buttonNumber = 3;
-inline constexpr uint32_t subtype = 7;
-inline constexpr uint32_t targetPid = 40;
-inline constexpr uint32_t windowNumber = 51;
-inline constexpr uint32_t clickGroup = 58;
-inline constexpr uint32_t windowUnderPointer = 91;
-inline constexpr uint32_t windowThatCanHandle = 92;
-}  // namespace EventField
+namespace EventField = platform::EventField;
 
 namespace GesturePhase {
 inline constexpr int64_t primerDown = 1;

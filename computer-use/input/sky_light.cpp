@@ -11,7 +11,7 @@ EventRecord emptyRecord(uint32_t windowId, uint8_t kind) {
   EventRecord record{};
   record[FocusRecord::lengthOffset] = static_cast<uint8_t>(FocusRecord::size);
   record[FocusRecord::kindOffset] = kind;
-  writeLittleEndian(record, {FocusRecord::windowIdOffset, FocusRecord::windowIdOffset + 4}, windowId);
+  writeLittleEndian(record, FocusRecord::windowIdRange, windowId);
   return record;
 }
 

@@ -6,29 +6,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "input/byte_layout.h"
+#include "platform/event_records.h"
 #include "platform/private_framework.h"
 
 namespace dorv {
 
-// The 248-byte record of "SLPSPostEventRecordTo"; every byte not named here is 0.
-namespace FocusRecord {
-inline constexpr size_t size = 248;
-inline constexpr size_t lengthOffset = 4;
-inline constexpr size_t kindOffset = 8;
-inline constexpr uint8_t kind = 13;
-inline constexpr uint8_t kindKeyDown = 1;
-inline constexpr uint8_t kindKeyUp = 2;
-inline constexpr size_t windowIdOffset = 60;  // 4 bytes
-inline constexpr size_t markerOffset = 138;
-inline constexpr uint8_t gained = 1;
-inline constexpr uint8_t lost = 2;
-inline constexpr size_t keyFlagOffset = 58;
-inline constexpr uint8_t keyFlag = 0x10;
-inline constexpr ByteRange keyMaskRange{32, 48};
-}  // namespace FocusRecord
-
-using EventRecord = std::array<uint8_t, FocusRecord::size>;
+namespace FocusRecord = platform::FocusRecord;
+using platform::EventRecord;
 
 // Tells a process that its window gained or lost the focus.
 EventRecord focusEventRecord(uint32_t windowId, bool gained);

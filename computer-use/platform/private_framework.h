@@ -2,13 +2,13 @@
 // Private window-server and accessibility functions, looked up by name at run time.
 
 #include <any>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/event_records.h"
 #include "platform/events.h"
 #include "platform/value.h"
 
@@ -16,7 +16,7 @@ namespace platform {
 
 // The function types under which each symbol is handed out.
 namespace PrivateFunction {
-using PostEventRecordTo = std::function<int32_t(const ProcessSerialNumber&, const std::array<uint8_t, 248>&)>;
+using PostEventRecordTo = std::function<int32_t(const ProcessSerialNumber&, const EventRecord&)>;
 using EventPostToPid = std::function<void(int32_t pid, const CGEvent&)>;
 using EventSetIntegerValueField = std::function<void(CGEvent&, uint32_t field, int64_t value)>;
 using EventSetWindowLocation = std::function<void(CGEvent&, Point)>;

@@ -19,8 +19,8 @@ std::any ScriptedPrivateFramework::symbol(const std::string&, const std::string&
 
 void ScriptedPrivateFramework::provideEventChannel() {
   symbols["SLPSPostEventRecordTo"] = PrivateFunction::PostEventRecordTo(
-      [this](const ProcessSerialNumber& psn, const std::array<uint8_t, 248>& bytes) {
-        log_.add("postEventRecord " + std::to_string(psn.lowLongOfPSN) + " kind " + std::to_string(bytes[8]));
+      [this](const ProcessSerialNumber& psn, const EventRecord& bytes) {
+        log_.add("postEventRecord " + std::to_string(psn.lowLongOfPSN) + " kind " + std::to_string(bytes[FocusRecord::kindOffset]));
         records.push_back({psn, bytes});
         return int32_t{0};
       });

@@ -2,7 +2,6 @@
 // Private functions present or absent, each as a test decides, and recording stand-ins for
 // the event channel, the Space calls and the remote-token call.
 
-#include <array>
 #include <map>
 #include <utility>
 
@@ -26,7 +25,7 @@ class ScriptedPrivateFramework : public PrivateFramework {
   void provideEventChannel();
   struct PostedRecord {
     ProcessSerialNumber psn;
-    std::array<uint8_t, 248> bytes;
+    EventRecord bytes;
   };
   std::vector<PostedRecord> records;
   std::vector<std::pair<int32_t, CGEvent>> posted;

@@ -5,14 +5,16 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
+#include "platform/linux/accessibility/application_windows.h"
+#include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/accessibility/switch.h"
 #include "platform/linux/atspi/gtk4.h"
 #include "platform/linux/atspi/roles.h"
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
-#include "platform/linux/backends.h"
-#include "platform/linux/accessibility/plain_windows.h"
+#include "platform/linux/display/display_server.h"
 #include "platform/window_server.h"
 
 namespace platform::linux_desktop {
@@ -215,17 +217,18 @@ AXUIElement focusedDescendant(const E& app) {
   return found;
 }
 
-std::optional<Window> xWindowOf(const E& window) {
+std::optional<uint32_t> xWindowOf(const E& window) {
   auto app = applicationOf(window);
   if (!app) return std::nullopt;
   for (auto& w : matchedWindows(*atspiElement(app)))
-    if (atspiElement(w.element) == &window && w.client) return w.client->id;
+    if (atspiElement(w.element) == &window && w.toplevel) return w.toplevel->id;
   return std::nullopt;
 }
 
 std::optional<Rect> windowFrame(const E& window) {
   if (auto id = xWindowOf(window))
-    if (auto client = clientWindow(*id)) return client->frame;
+    if (auto toplevel = displayServer().toplevel(*id); toplevel && toplevel->placement)
+      return toplevel->placement->frame;
   return frameOf(window, false);
 }
 
@@ -400,9 +403,9 @@ AXError copy(const E& e, const std::string& attribute, Value* out) {
     if (attribute == "AXFocusedWindow") return elementValue(focusedWindow(e), out);
     if (attribute == "AXFocusedUIElement") return elementValue(focusedDescendant(e), out);
     if (attribute == "AXFrontmost") {
-      auto active = activeWindow();
-      auto client = active ? clientWindow(*active) : std::nullopt;
-      *out = client && client->pid == e.pid();
+      auto active = displayServer().activeWindow();
+      auto toplevel = active ? displayServer().toplevel(*active) : std::nullopt;
+      *out = toplevel && toplevel->pid == e.pid();
       return AXErrorCode::success;
     }
   }
@@ -513,12 +516,12 @@ AXError set(const E& e, const std::string& attribute, const Value& value) {
   if (!*flag) return AXErrorCode::cannotComplete;
   if (attribute == "AXMain") {
     auto id = xWindowOf(e);
-    return result(id && activateWindow(*id));
+    return result(id && displayServer().activate(*id));
   }
   // AXFrontmost
   auto main = mainWindow(e);
   auto id = main ? xWindowOf(*atspiElement(main)) : std::nullopt;
-  return result(id && activateWindow(*id));
+  return result(id && displayServer().activate(*id));
 }
 
 class AtspiAccessibility : public Accessibility {
@@ -595,7 +598,7 @@ class AtspiAccessibility : public Accessibility {
     forgetReadings();
     if (action == raiseAction && isWindowRole(roleOf(*e))) {
       auto id = xWindowOf(*e);
-      return result(id && raiseWindow(*id));
+      return result(id && displayServer().raise(*id));
     }
     for (const auto& [ax, index] : actionsOf(*e)) {
       if (ax != action) continue;
@@ -618,7 +621,7 @@ class AtspiAccessibility : public Accessibility {
 
   AXError getWindow(const AXUIElement& element, uint32_t* windowId) override {
     if (const PlainWindow* plain = plainWindow(element)) {
-      *windowId = static_cast<uint32_t>(plain->id());
+      *windowId = plain->id();
       return AXErrorCode::success;
     }
     const E* e = live(element);
@@ -626,7 +629,7 @@ class AtspiAccessibility : public Accessibility {
     if (!isWindowRole(roleOf(*e))) return AXErrorCode::noValue;
     auto id = xWindowOf(*e);
     if (!id) return AXErrorCode::noValue;
-    *windowId = static_cast<uint32_t>(*id);
+    *windowId = *id;
     return AXErrorCode::success;
   }
 

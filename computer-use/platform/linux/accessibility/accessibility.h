@@ -47,8 +47,8 @@
 //                             an application in the background
 //   AXFocusedUIElement        the focused descendant of its windows (collection match on the
 //                             focused state), main window first
-//   AXFrontmost               whether the active X window is one of its windows; set true:
-//                             activate its main window through _NET_ACTIVE_WINDOW
+//   AXFrontmost               whether the active window is one of its windows; set true:
+//                             activate its main window
 //   AXManualAccessibility     only for an application that is not on the accessibility bus:
 //                             the session's assistive-technology switch (org.a11y.Status
 //                             IsEnabled); set true: turn it on and wait for the application
@@ -58,8 +58,18 @@
 //
 // Actions: the element's AT-SPI actions under their AX names; windows add AXRaise (restack
 // on top without activating). copyElementAtPosition: the deepest element under the point of
-// the topmost client window there, when that window is one of the application's (AT-SPI alone
-// ignores windows stacked on top). getWindow: for a window, the X client window matched to it
-// (atspi/tree.h); none for other elements.
+// the topmost toplevel there, when that toplevel is one of the application's (AT-SPI alone
+// ignores windows stacked on top). getWindow: for a window, the display server's toplevel matched
+// to it (accessibility/application_windows.h); none for other elements.
 //
 // isProcessTrusted: the accessibility bus of the session bus is reachable.
+
+#include <memory>
+
+#include "platform/accessibility.h"
+
+namespace platform::linux_desktop {
+
+std::unique_ptr<Accessibility> makeAccessibility();
+
+}  // namespace platform::linux_desktop

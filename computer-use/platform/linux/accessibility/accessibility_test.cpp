@@ -6,12 +6,14 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <thread>
+#include <tuple>
 
+#include "platform/linux/accessibility/test_app.h"
 #include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/roles.h"
-#include "platform/linux/atspi/test_app.h"
+#include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
-#include "platform/linux/x11/connection.h"
 #include "platform/window_server.h"
 
 #include <X11/Xutil.h>
@@ -22,6 +24,7 @@ namespace {
 using testing::attr;
 using testing::eventually;
 using testing::find;
+using testing::frameOf;
 using testing::stringAttr;
 using testing::TestApp;
 
@@ -85,10 +88,10 @@ TEST_F(SampleApp, ActionsAreNamedInTheCoreVocabulary) {
 }
 
 TEST_F(SampleApp, WindowsMatchTheirClientWindowsAndFrames) {
-  auto client = clientWindow(app->windowId);
-  ASSERT_TRUE(client);
-  EXPECT_EQ(client->pid, app->pid);
-  EXPECT_EQ(frame(app->window), client->frame);
+  auto toplevel = displayServer().toplevel(app->windowId);
+  ASSERT_TRUE(toplevel && toplevel->placement);
+  EXPECT_EQ(toplevel->pid, app->pid);
+  EXPECT_EQ(frame(app->window), toplevel->placement->frame);
   Value windows = attr(*ax, app->root, "AXWindows");
   ASSERT_NE(windows.get<Array>(), nullptr);
   EXPECT_EQ(*windows.get<Array>()->at(0).get<AXUIElement>(), app->window);
@@ -102,10 +105,14 @@ TEST_F(SampleApp, WindowsMatchTheirClientWindowsAndFrames) {
 }
 
 TEST_F(SampleApp, AMinimisedWindowIsStillListedAndMatched) {
-  Display* d = display();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
   XIconifyWindow(d, app->windowId, DefaultScreen(d));
-  XSync(d, False);
-  ASSERT_TRUE(eventually([&] { return !clientWindow(app->windowId)->viewable; }));
+  XCloseDisplay(d);
+  ASSERT_TRUE(eventually([&] {
+    auto toplevel = displayServer().toplevel(app->windowId);
+    return toplevel && !toplevel->shown;
+  }));
   ASSERT_TRUE(eventually([&] {
     auto bits = states(*atspiElement(app->window));
     return bits && hasState(*bits, ATSPI_STATE_ICONIFIED);
@@ -133,10 +140,10 @@ TEST_F(SampleApp, HitTestingFindsTheDeepestElementOfTheTopWindow) {
   // Another application's window on top hides this one from the hit test.
   auto cover = TestApp::start(*ax, {testing::sampleApp, "--title", "Cover"});
   ASSERT_NE(cover, nullptr);
-  auto coverFrame = clientWindow(cover->windowId)->frame;
+  auto coverFrame = frameOf(cover->windowId);
   ASSERT_TRUE(eventually([&] {
-    auto clients = clientWindows();
-    return !clients.empty() && clients.back().id == cover->windowId;
+    auto desktop = displayServer().toplevels(0);
+    return desktop && !desktop->windows.empty() && desktop->windows.front().id == cover->windowId;
   }));
   float cx = float(coverFrame.origin.x + 40), cy = float(coverFrame.origin.y + 60);
   ASSERT_TRUE(eventually([&] {
@@ -146,7 +153,7 @@ TEST_F(SampleApp, HitTestingFindsTheDeepestElementOfTheTopWindow) {
 }
 
 TEST_F(SampleApp, PressAndSetsTakeEffectInTheBackground) {
-  auto active = activeWindow();
+  auto active = displayServer().activeWindow();
   ASSERT_EQ(ax->performAction(element("AXButton", "Press me"), "AXPress"), 0);
   EXPECT_TRUE(eventually([&] { return bool(element("AXStaticText", "Pressed 1")); }));
 
@@ -167,21 +174,24 @@ TEST_F(SampleApp, PressAndSetsTakeEffectInTheBackground) {
   ASSERT_EQ(ax->setAttributeValue(entry, "AXSelectedText", "héllo 😀"), 0);
   ASSERT_EQ(ax->setAttributeValue(entry, "AXSelectedText", "!"), 0);
   EXPECT_EQ(stringAttr(*ax, entry, "AXValue"), "héllo 😀!");
-  EXPECT_EQ(activeWindow(), active);
+  EXPECT_EQ(displayServer().activeWindow(), active);
 }
 
 TEST_F(SampleApp, RaiseRestacksWithoutActivating) {
   auto cover = TestApp::start(*ax, {testing::sampleApp, "--title", "Cover"});
   ASSERT_NE(cover, nullptr);
-  ASSERT_TRUE(eventually([&] { return activeWindow() == Window(cover->windowId); }));
+  ASSERT_TRUE(eventually([&] { return displayServer().activeWindow() == cover->windowId; }));
   ASSERT_EQ(ax->performAction(app->window, "AXRaise"), 0);
-  EXPECT_TRUE(eventually([&] { return clientWindows().back().id == app->windowId; }));
-  EXPECT_EQ(activeWindow(), Window(cover->windowId));
+  EXPECT_TRUE(eventually([&] {
+    auto desktop = displayServer().toplevels(0);
+    return desktop && !desktop->windows.empty() && desktop->windows.front().id == app->windowId;
+  }));
+  EXPECT_EQ(displayServer().activeWindow(), cover->windowId);
   EXPECT_EQ(*attr(*ax, app->root, "AXFrontmost").get<bool>(), false);
   EXPECT_FALSE(attr(*ax, app->root, "AXFocusedWindow").get<AXUIElement>());
 
   ASSERT_EQ(ax->setAttributeValue(app->root, "AXFrontmost", true), 0);
-  EXPECT_TRUE(eventually([&] { return activeWindow() == Window(app->windowId); }));
+  EXPECT_TRUE(eventually([&] { return displayServer().activeWindow() == app->windowId; }));
 }
 
 TEST_F(SampleApp, AnApplicationThatStopsAnsweringIsGivenUpOnAfterOneTimeLimit) {
@@ -232,7 +242,7 @@ TEST(WidgetFactory, MapsTheThirdPartyWindow) {
   EXPECT_NE(ax->copyAttributeValue(item, "AXPosition", &position), 0);
   // Its frame is its client window's (client-side decorations: no extents).
   EXPECT_EQ((Rect{*attr(*ax, window, "AXPosition").get<Point>(), *attr(*ax, window, "AXSize").get<Size>()}),
-            clientWindow(app->windowId)->frame);
+            frameOf(app->windowId));
 }
 
 // A node as a reading of the tree gave it.
@@ -260,6 +270,32 @@ void gather(const AXUIElement& node, std::vector<ReadNode>& out) {
   for (const auto& child : bulk) gather(child, out);
 }
 
+// What a reading of the window holds: each object's role, name, states (but the focus, which
+// may move to another test's application) and extents.
+using ReadingSummary = std::vector<std::tuple<AtspiRole, std::string, uint64_t, std::array<int, 4>>>;
+ReadingSummary readNow(const AXUIElement& window) {
+  forgetReadings();
+  std::vector<ReadNode> nodes;
+  gather(window, nodes);
+  ReadingSummary summary;
+  const uint64_t focus = uint64_t{1} << ATSPI_STATE_FOCUSED;
+  for (const auto& [node, read, bulk] : nodes) {
+    if (!read) continue;
+    const AtspiRect x = read->extents.value_or(AtspiRect{});
+    summary.emplace_back(read->role, read->name, read->states.value_or(0) & ~focus,
+                         std::array{x.x, x.y, x.width, x.height});
+  }
+  return summary;
+}
+
+// An application goes on building what it shows for a while after its window is up (gtk3-demo
+// fills its pages): settled once two readings a moment apart agree.
+bool settled(const AXUIElement& window) {
+  const ReadingSummary first = readNow(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return readNow(window) == first;
+}
+
 // The icon browser's title bar is the window's first child but reports another index.
 // gtk3-demo is mostly tree views, whose cells the toolkit's cache leaves out.
 class ThirdParty : public ::testing::TestWithParam<std::string> {};
@@ -276,6 +312,7 @@ TEST_P(ThirdParty, TheTreeReadInBulkIsTheTreeTheApplicationAnswersCallByCall) {
   auto ax = makeAccessibility();
   auto app = TestApp::start(*ax, {GetParam()});
   ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(eventually([&] { return settled(app->window); }));
   forgetReadings();
   std::vector<ReadNode> nodes;
   gather(app->window, nodes);  // well within one reading's lifetime

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/linux/atspi/roles.h"
-#include "platform/linux/x11/client_windows.h"
+#include "platform/linux/display/display_server.h"
 #include "platform/window_server.h"
 
 namespace platform::linux_desktop {
@@ -13,8 +13,8 @@ const PlainWindow* plainWindow(const AXUIElement& element) {
   return dynamic_cast<const PlainWindow*>(element.get());
 }
 
-AXUIElement plainWindowHandle(Window id, int32_t pid) {
-  static std::map<Window, std::weak_ptr<const PlainWindow>> handles;
+AXUIElement plainWindowHandle(uint32_t id, int32_t pid) {
+  static std::map<uint32_t, std::weak_ptr<const PlainWindow>> handles;
   if (auto existing = handles[id].lock(); existing && existing->pid() == pid) return AXUIElement(existing);
   auto window = std::make_shared<const PlainWindow>(id, pid);
   handles[id] = window;
@@ -35,18 +35,18 @@ AXError copyPlainAttribute(const PlainWindow& window, const std::string& attribu
     return AXErrorCode::success;
   }
   if (attribute == "AXFocused" || attribute == "AXMain") {
-    *out = activeWindow() == window.id();
+    *out = displayServer().activeWindow() == window.id();
     return AXErrorCode::success;
   }
   const bool framed = attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXFrame";
   if (!framed && attribute != "AXTitle" && attribute != "AXDescription" && attribute != "AXMinimized")
     return AXErrorCode::attributeUnsupported;
-  auto client = clientWindow(window.id());
-  if (!client) return AXErrorCode::invalidElement;
-  const Rect& f = client->frame;
-  if (attribute == "AXTitle") *out = client->title;
+  auto toplevel = displayServer().toplevel(window.id());
+  if (!toplevel || !toplevel->placement) return AXErrorCode::invalidElement;
+  const Rect& f = toplevel->placement->frame;
+  if (attribute == "AXTitle") *out = toplevel->title;
   else if (attribute == "AXDescription") *out = std::string();
-  else if (attribute == "AXMinimized") *out = !client->viewable;
+  else if (attribute == "AXMinimized") *out = !toplevel->shown;
   else if (attribute == "AXPosition") *out = f.origin;
   else if (attribute == "AXSize") *out = f.size;
   else
@@ -62,12 +62,12 @@ AXError setPlainAttribute(const PlainWindow& window, const std::string& attribut
   if (!plainAttributeSettable(attribute)) return AXErrorCode::attributeUnsupported;
   if (flag == nullptr) return AXErrorCode::illegalArgument;
   if (!*flag) return AXErrorCode::cannotComplete;
-  return activateWindow(window.id()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
+  return displayServer().activate(window.id()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
 }
 
 AXError performPlainAction(const PlainWindow& window, const std::string& action) {
   if (action != raiseAction) return AXErrorCode::actionUnsupported;
-  return raiseWindow(window.id()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
+  return displayServer().raise(window.id()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
 }
 
 }  // namespace platform::linux_desktop

@@ -18,8 +18,7 @@
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/atspi/registry.h"
-#include "platform/linux/x11/connection.h"
-#include "platform/linux/x11/client_windows.h"
+#include "platform/linux/display/display_server.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -151,23 +150,17 @@ LateJoiner lateJoiner(int32_t pid) {
 }
 
 // Gecko builds its accessibility once one of its windows gains the focus after the switch was
-// turned on: a window in the background stays off the bus. GTK is told of a focus change by
-// synthetic events as well (sent to the client, event mask 0), so a focus gained and lost again
-// that way has it join while the real focus stays where it is. The active window joins by
+// turned on: a window in the background stays off the bus. It is told of a focus change the way
+// the focus records tell a client (DisplayServer::sendFocusChange), so a focus gained and lost
+// again that way has it join while the real focus stays where it is. The active window joins by
 // itself, and must not be told that it lost the focus.
 void touchFocus(int32_t pid) {
-  Display* d = display();
-  if (d == nullptr) return;
-  const auto active = activeWindow();
-  for (const ClientWindow& c : clientWindows()) {
-    if (c.pid != pid || !c.viewable || c.id == active) continue;
-    for (int type : {FocusIn, FocusOut}) {
-      XEvent event{};
-      event.xfocus = XFocusChangeEvent{type, 0, True, d, c.id, NotifyNormal, NotifyNonlinear};
-      XSendEvent(d, c.id, False, NoEventMask, &event);
-    }
+  auto desktop = displayServer().toplevels(0);
+  if (!desktop) return;
+  for (const Toplevel& t : desktop->windows) {
+    if (t.pid != pid || !t.shown || t.id == desktop->active) continue;
+    for (bool gained : {true, false}) displayServer().sendFocusChange(t.id, gained);
   }
-  XFlush(d);
 }
 
 std::optional<bool> sessionSwitchOn() {

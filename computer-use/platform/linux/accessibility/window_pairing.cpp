@@ -24,9 +24,9 @@ Point contentOrigin(const Rect& extents, const Rect& r) {
           r.origin.y + std::floor((r.size.height - extents.size.height) / 2)};
 }
 
-std::optional<Fit> fit(const Rect& extents, const ClientWindow& client) {
+std::optional<Fit> fit(const Rect& extents, const Placement& placement) {
   std::optional<Fit> best;
-  for (const Rect& r : {client.frame, client.client, client.content}) {
+  for (const Rect& r : {placement.frame, placement.client, placement.content}) {
     const double size = std::abs(extents.size.width - r.size.width) + std::abs(extents.size.height - r.size.height);
     const bool positioned = !atZero(extents.origin) || atZero(r.origin);
     const double position =
@@ -43,37 +43,36 @@ std::optional<Fit> fit(const Rect& extents, const ClientWindow& client) {
 }  // namespace
 
 std::vector<std::optional<Pairing>> pairWindows(const std::vector<AccessibleWindowFacts>& windows,
-                                                const std::vector<ClientWindow>& clients) {
+                                                const std::vector<Toplevel>& toplevels) {
   struct Candidate {
     double distance;
     bool titleDiffers;
     size_t fromTop;
-    size_t window, client;
+    size_t window;
     std::optional<Point> origin;
   };
   std::vector<Candidate> candidates;
   for (size_t w = 0; w < windows.size(); ++w) {
     if (!windows[w].extents) continue;
-    for (size_t c = 0; c < clients.size(); ++c)
-      if (auto f = fit(*windows[w].extents, clients[c]))
-        candidates.push_back({f->distance, windows[w].title != clients[c].title, clients.size() - 1 - c, w, c,
-                              f->origin});
+    for (size_t t = 0; t < toplevels.size(); ++t)
+      if (auto f = fit(*windows[w].extents, *toplevels[t].placement))
+        candidates.push_back({f->distance, windows[w].title != toplevels[t].title, t, w, f->origin});
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     return std::tie(a.distance, a.titleDiffers, a.fromTop) < std::tie(b.distance, b.titleDiffers, b.fromTop);
   });
   std::vector<std::optional<Pairing>> pairs(windows.size());
-  std::vector<bool> taken(clients.size(), false);
+  std::vector<bool> taken(toplevels.size(), false);
   for (const Candidate& c : candidates) {
-    if (pairs[c.window] || taken[c.client]) continue;
-    pairs[c.window] = Pairing{c.client, c.origin};
-    taken[c.client] = true;
+    if (pairs[c.window] || taken[c.fromTop]) continue;
+    pairs[c.window] = Pairing{c.fromTop, c.origin};
+    taken[c.fromTop] = true;
   }
-  if (windows.size() == 1 && clients.size() == 1 && !pairs[0]) {
+  if (windows.size() == 1 && toplevels.size() == 1 && !pairs[0]) {
     Pairing only{0, std::nullopt};
     const auto& extents = windows[0].extents;
-    if (extents && atZero(extents->origin) && !atZero(clients[0].content.origin))
-      only.origin = contentOrigin(*extents, clients[0].content);
+    const Rect& content = toplevels[0].placement->content;
+    if (extents && atZero(extents->origin) && !atZero(content.origin)) only.origin = contentOrigin(*extents, content);
     pairs[0] = only;
   }
   return pairs;

@@ -1,18 +1,15 @@
-// gtest first: Xlib defines None.
-#include <gtest/gtest.h>
-
 #include "platform/linux/accessibility/window_pairing.h"
+
+#include <gtest/gtest.h>
 
 namespace platform::linux_desktop {
 namespace {
 
 Rect rect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
 
-ClientWindow client(Rect c, Rect frame, std::string title = "", std::optional<Rect> content = std::nullopt) {
-  ClientWindow w;
-  w.client = c;
-  w.frame = frame;
-  w.content = content.value_or(c);
+Toplevel client(Rect c, Rect frame, std::string title = "", std::optional<Rect> content = std::nullopt) {
+  Toplevel w;
+  w.placement = Placement{frame, c, content.value_or(c)};
   w.title = std::move(title);
   return w;
 }
@@ -21,7 +18,7 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
   struct Row {
     const char* toolkit;
     Rect extents;
-    std::vector<ClientWindow> clients;
+    std::vector<Toplevel> clients;
     size_t expected;
     std::optional<Point> origin;
   };
@@ -42,28 +39,29 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
   for (const Row& row : rows) {
     auto pairs = pairWindows({{row.extents, ""}}, row.clients);
     ASSERT_TRUE(pairs[0]) << row.toolkit;
-    EXPECT_EQ(pairs[0]->client, row.expected) << row.toolkit;
+    EXPECT_EQ(pairs[0]->toplevel, row.expected) << row.toolkit;
     EXPECT_EQ(pairs[0]->origin, row.origin) << row.toolkit;
   }
 }
 
 TEST(WindowPairing, EqualGeometryGoesByTitleThenTheTopOfTheStackAndEachClientOnce) {
   const Rect same = rect(10, 10, 300, 200);
-  std::vector<ClientWindow> clients = {client(same, same, "One"), client(same, same, "Two")};
+  // Front to back: "Two" is on top.
+  std::vector<Toplevel> clients = {client(same, same, "Two"), client(same, same, "One")};
   auto byTitle = pairWindows({{same, "One"}, {same, "Two"}}, clients);
   ASSERT_TRUE(byTitle[0] && byTitle[1]);
-  EXPECT_EQ(byTitle[0]->client, 0u);
-  EXPECT_EQ(byTitle[1]->client, 1u);
+  EXPECT_EQ(byTitle[0]->toplevel, 1u);
+  EXPECT_EQ(byTitle[1]->toplevel, 0u);
   auto untitled = pairWindows({{same, ""}, {same, ""}}, clients);
   ASSERT_TRUE(untitled[0] && untitled[1]);
-  EXPECT_EQ(untitled[0]->client, 1u);  // the topmost first
-  EXPECT_EQ(untitled[1]->client, 0u);
+  EXPECT_EQ(untitled[0]->toplevel, 0u);  // the topmost first
+  EXPECT_EQ(untitled[1]->toplevel, 1u);
   // Nothing agrees: several windows stay unpaired, an only window goes with the only client.
   const Rect far = rect(900, 700, 50, 50);
   EXPECT_FALSE(pairWindows({{far, ""}, {far, ""}}, clients)[0]);
   auto only = pairWindows({{far, ""}}, {clients[0]});
   ASSERT_TRUE(only[0]);
-  EXPECT_EQ(only[0]->client, 0u);
+  EXPECT_EQ(only[0]->toplevel, 0u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/element.h"
-#include "platform/linux/x11/managed_windows.h"
+#include "platform/linux/common/utf8.h"
 
 namespace platform::linux_desktop {
 namespace {

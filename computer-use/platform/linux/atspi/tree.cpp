@@ -1,26 +1,9 @@
 #include "platform/linux/atspi/tree.h"
 
-#include "platform/linux/atspi/roles.h"
-#include "platform/linux/accessibility/plain_windows.h"
-#include "platform/linux/accessibility/window_pairing.h"
-#include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/atspi/registry.h"
+#include "platform/linux/atspi/tree_reading.h"
 
 namespace platform::linux_desktop {
-namespace {
-
-bool contains(const Rect& r, int x, int y) {
-  return x >= r.origin.x && y >= r.origin.y && x < r.origin.x + r.size.width &&
-         y < r.origin.y + r.size.height;
-}
-
-std::optional<std::string> name(const AtspiElement& element) {
-  gchar* text = nullptr;
-  ask(element.accessible(), [&](GError** e) { text = atspi_accessible_get_name(element.accessible(), e); });
-  return takeString(text);
-}
-
-}  // namespace
 
 AtspiAccessible* findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
 
@@ -40,8 +23,6 @@ std::optional<uint64_t> states(const AtspiElement& element) {
   return bits;
 }
 
-namespace {
-
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading) {
   auto read = readChildren(element.accessible(), takeReading);
   if (!read) return childrenCallByCall(element);
@@ -50,8 +31,6 @@ std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading)
     if (auto handle = wrap(g_object_ref(child), element.pid())) result.push_back(handle);
   return result;
 }
-
-}  // namespace
 
 std::vector<AXUIElement> children(const AtspiElement& element) { return children(element, true); }
 
@@ -84,42 +63,6 @@ int indexInParent(const AtspiElement& element) {
   return index;
 }
 
-std::vector<MatchedWindow> matchedWindows(const AtspiElement& application) {
-  std::vector<MatchedWindow> windows;
-  // Without a reading at hand the few windows are asked for one by one: taking a reading here
-  // would read the whole tree before a command wants it (a screenshot reads it after its image).
-  if (application.accessible() != nullptr) {
-    for (auto& child : children(application, false)) {
-      const AtspiElement* w = atspiElement(child);
-      if (auto role = w->role(); role && isWindowRole(*role)) windows.push_back({child, std::nullopt});
-    }
-  }
-  std::vector<ClientWindow> clients;
-  for (auto& c : clientWindows())
-    if (c.pid == application.pid()) clients.push_back(c);
-  std::vector<AccessibleWindowFacts> facts;
-  for (auto& window : windows) {
-    const AtspiElement& w = *atspiElement(window.element);
-    AccessibleWindowFacts f;
-    if (auto x = w.extents(false)) f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
-    // Titles only tell windows apart: one window needs none.
-    if (clients.size() > 1) f.title = name(w).value_or("");
-    facts.push_back(f);
-  }
-  std::vector<bool> taken(clients.size(), false);
-  auto pairs = pairWindows(facts, clients);
-  for (size_t i = 0; i < windows.size(); ++i) {
-    if (!pairs[i]) continue;
-    taken[pairs[i]->client] = true;
-    windows[i].client = clients[pairs[i]->client];
-    setWindowOrigin(atspiElement(windows[i].element)->accessible(), pairs[i]->origin);
-  }
-  for (size_t i = clients.size(); i-- > 0;)
-    if (!taken[i])
-      windows.push_back({plainWindowHandle(clients[i].id, clients[i].pid), clients[i]});
-  return windows;
-}
-
 Toolkit toolkitOf(AtspiAccessible* application) {
   gchar* name = nullptr;
   gchar* version = nullptr;
@@ -149,62 +92,6 @@ AXUIElement applicationOf(const AtspiElement& element) {
   AtspiAccessible* app = nullptr;
   ask(element.accessible(), [&](GError** e) { app = atspi_accessible_get_application(element.accessible(), e); });
   return wrap(app, element.pid());
-}
-
-namespace {
-
-// The active window, else the one made key in this run; for the main window also the
-// topmost viewable one, else any.
-AXUIElement pickWindow(const AtspiElement& application, bool focusedOnly) {
-  auto windows = matchedWindows(application);
-  auto byClient = [&](std::optional<Window> id) -> AXUIElement {
-    for (auto& w : windows)
-      if (id && w.client && w.client->id == *id) return w.element;
-    return {};
-  };
-  if (auto w = byClient(activeWindow())) return w;
-  for (auto& w : windows) {
-    const AtspiElement* accessible = atspiElement(w.element);
-    auto bits = accessible ? states(*accessible) : std::nullopt;
-    if (bits && hasState(*bits, ATSPI_STATE_ACTIVE)) return w.element;
-  }
-  if (auto w = byClient(keyWindow(application.pid()))) return w;
-  if (focusedOnly) return {};
-  if (auto target = keyTarget(application.pid()))
-    if (auto w = byClient(target->id)) return w;
-  return windows.empty() ? AXUIElement() : windows.front().element;
-}
-
-}  // namespace
-
-AXUIElement focusedWindow(const AtspiElement& application) { return pickWindow(application, true); }
-AXUIElement mainWindow(const AtspiElement& application) { return pickWindow(application, false); }
-
-AXUIElement elementAt(const AtspiElement& application, int x, int y) {
-  auto clients = clientWindows();
-  const ClientWindow* top = nullptr;
-  for (const auto& c : clients)
-    if (c.viewable && contains(c.frame, x, y)) top = &c;
-  if (top == nullptr || top->pid != application.pid()) return {};
-  AXUIElement current;
-  for (auto& w : matchedWindows(application))
-    if (w.client && w.client->id == top->id) current = w.element;
-  for (int depth = 0; current && atspiElement(current) && depth < 64; ++depth) {
-    AtspiAccessible* a = atspiElement(current)->accessible();
-    AtspiComponent* component = atspi_accessible_get_component_iface(a);
-    if (component == nullptr) break;
-    AtspiAccessible* hit = nullptr;
-    ask(a, [&](GError** e) {
-      hit = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, e);
-    });
-    g_object_unref(component);
-    if (hit == nullptr || hit == a) {
-      if (hit != nullptr) g_object_unref(hit);
-      break;
-    }
-    current = wrap(hit, application.pid());
-  }
-  return current;
 }
 
 }  // namespace platform::linux_desktop

@@ -1,8 +1,7 @@
 // Compiled into the capture plugin only.
 
-#include "platform/linux/backends.h"
-#include "platform/linux/plugins/capture_plugin.h"
+#include "platform/linux/capture/capture_plugin.h"
 
-extern "C" platform::Capture* dorv_make_capture() {
-  return platform::linux_desktop::makeCapture().release();
+extern "C" const platform::linux_desktop::CaptureFunctions* dorv_capture_functions() {
+  return &platform::linux_desktop::captureFunctions();
 }

@@ -45,12 +45,9 @@ void toRGBA(const uint32_t* pixels, int width, bool hasAlpha, png_byte* out) {
 
 // Only plain C frames lie between libpng's longjmp and this function's setjmp, and everything
 // with a destructor lives in the caller.
-bool encode(FILE* file, cairo_surface_t* surface, png_byte* row) {
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const bool hasAlpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+bool encode(FILE* file, const Pixels& pixels, png_byte* row) {
+  const int width = pixels.width, height = pixels.height, stride = pixels.stride;
+  const unsigned char* data = pixels.data;
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (png == nullptr) return false;
@@ -72,7 +69,7 @@ bool encode(FILE* file, cairo_surface_t* surface, png_byte* row) {
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     toRGBA(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width,
-           hasAlpha, row);
+           pixels.alpha, row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
@@ -82,12 +79,9 @@ bool encode(FILE* file, cairo_surface_t* surface, png_byte* row) {
 
 }  // namespace
 
-bool writeSurfacePNG(cairo_surface_t* surface, const std::string& path) {
-  cairo_format_t format = cairo_image_surface_get_format(surface);
-  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
-  const int width = cairo_image_surface_get_width(surface);
-  if (width <= 0 || cairo_image_surface_get_height(surface) <= 0) return false;
-  cairo_surface_flush(surface);
+bool writePixelsPNG(const Pixels& pixels, const std::string& path) {
+  const int width = pixels.width;
+  if (width <= 0 || pixels.height <= 0 || pixels.data == nullptr || pixels.stride < 4 * width) return false;
 
   // The activity directory holds pictures of the user's windows: no one else may read them.
   // Created here and nowhere else: a file or link planted at the name is never written through.
@@ -99,7 +93,7 @@ bool writeSurfacePNG(cairo_surface_t* surface, const std::string& path) {
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 4);
-  bool written = encode(file, surface, row.data());
+  bool written = encode(file, pixels, row.data());
   return std::fclose(file) == 0 && written;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// PNG encoding of the Linux backend's images.
-
-#include <cairo.h>
+// PNG encoding of window pixels.
 
 #include <string>
+
+#include "platform/linux/display/pixels.h"
 
 namespace platform::linux_desktop {
 
@@ -12,8 +12,9 @@ namespace platform::linux_desktop {
 // (1366x741: 143 KB in 16 ms, against 113 KB in 80 ms at the defaults).
 inline constexpr int pngCompressionLevel = 1;
 
-// Writes the surface as an 8-bit RGBA PNG (straight alpha) to the path, created or replaced,
-// readable by the user alone. False on any error; the file may then be partly written.
-bool writeSurfacePNG(cairo_surface_t* surface, const std::string& path);
+// Writes the pixels as an 8-bit RGBA PNG (straight alpha) to a new file at the path, readable by
+// the user alone; fails when anything (a file, a link) is there already. False on any error;
+// the file may then be partly written.
+bool writePixelsPNG(const Pixels& pixels, const std::string& path);
 
 }  // namespace platform::linux_desktop

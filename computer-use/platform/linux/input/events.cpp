@@ -1,16 +1,15 @@
-// CGEvent-like events built in memory and delivered as synthetic X events (x11/event_delivery.h).
+#include "platform/linux/input/events.h"
 
 #include <signal.h>
 
 #include <cerrno>
 
-#include "platform/linux/backends.h"
-#include "platform/linux/x11/event_delivery.h"
+#include "platform/linux/input/delivery.h"
 
 namespace platform::linux_desktop {
 namespace {
 
-class XEvents : public Events {
+class DeliveredEvents : public Events {
  public:
   std::optional<CGEventSource> createSource(int32_t state) override { return CGEventSource{state}; }
 
@@ -36,7 +35,7 @@ class XEvents : public Events {
     event.unicode = units;
   }
 
-  bool postToPid(int32_t pid, const CGEvent& event) override { return postEvent(pid, event); }
+  bool postToPid(int32_t pid, const CGEvent& event) override { return deliverEvent(pid, event); }
 
   // Linux has no serial numbers: the process id stands in for one, for a process that exists.
   int32_t getProcessForPID(int32_t pid, ProcessSerialNumber* psn) override {
@@ -49,6 +48,6 @@ class XEvents : public Events {
 
 }  // namespace
 
-std::unique_ptr<Events> makeEvents() { return std::make_unique<XEvents>(); }
+std::unique_ptr<Events> makeEvents() { return std::make_unique<DeliveredEvents>(); }
 
 }  // namespace platform::linux_desktop

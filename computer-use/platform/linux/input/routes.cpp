@@ -9,29 +9,31 @@
 namespace platform::linux_desktop {
 namespace {
 
-struct Routes {
-  InputRoute keys = InputRoute::xtest;
-  InputRoute pointer = InputRoute::xtest;
+struct Accepted {
+  bool syntheticKeys = false;
+  bool syntheticPointer = false;
 };
 
-Routes routesOf(int32_t pid) {
-  static std::map<int32_t, Routes> byProcess;
+Accepted acceptedBy(int32_t pid) {
+  static std::map<int32_t, Accepted> byProcess;
   if (auto it = byProcess.find(pid); it != byProcess.end()) return it->second;
-  Routes routes;
+  Accepted accepted;
   if (auto toolkit = toolkitOf(pid)) {
     const char* name = toolkit->name.c_str();
     if ((g_ascii_strcasecmp(name, "gtk") == 0 && !isGtk4(*toolkit)) || g_ascii_strcasecmp(name, "gail") == 0)
-      routes = {InputRoute::synthetic, InputRoute::synthetic};
+      accepted = {true, true};
     else if (g_ascii_strcasecmp(name, "qt") == 0)
-      routes = {InputRoute::synthetic, InputRoute::xtest};
+      accepted = {true, false};
   }
-  byProcess[pid] = routes;
-  return routes;
+  byProcess[pid] = accepted;
+  return accepted;
 }
 
 }  // namespace
 
-InputRoute keyRoute(int32_t pid) { return routesOf(pid).keys; }
-InputRoute pointerRoute(int32_t pid) { return routesOf(pid).pointer; }
+InputTarget inputTarget(int32_t pid, uint32_t window) {
+  const Accepted accepted = acceptedBy(pid);
+  return InputTarget{pid, window, accepted.syntheticKeys, accepted.syntheticPointer};
+}
 
 }  // namespace platform::linux_desktop

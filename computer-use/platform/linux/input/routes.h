@@ -9,17 +9,18 @@
 //   no accessibility (xterm, Tk...) ignored          ignored             XTest
 //   Firefox ("Gecko"), Chromium     not relied on    not relied on       XTest
 //
-// XTest is real input: it reaches whatever is on top and focused. It is only ever sent to the
+// Real input (XTest on X11) reaches whatever is on top and focused. It is only ever sent to the
 // target's window after that window was made active (the core gives the user's window back and
 // reports "stoleFocus"), and pointer input only where that window is the topmost one.
 
 #include <cstdint>
 
+#include "platform/linux/display/display_server.h"
+
 namespace platform::linux_desktop {
 
-enum class InputRoute { synthetic, xtest };
-
-InputRoute keyRoute(int32_t pid);
-InputRoute pointerRoute(int32_t pid);
+// The process's window as a target of input, with what its toolkit accepts (asked once per
+// process).
+InputTarget inputTarget(int32_t pid, uint32_t window);
 
 }  // namespace platform::linux_desktop

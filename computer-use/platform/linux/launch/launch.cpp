@@ -2,14 +2,9 @@
 
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
 #include <optional>
-
-#include "platform/linux/workspace/processes.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -20,36 +15,6 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer data) {
   // With several processes (one per file for %f entries) the first one is the application.
   auto* launched = static_cast<GPid*>(data);
   if (*launched == 0) *launched = pid;
-}
-
-// GIO starts the program as a grandchild, which ends as a zombie until the reaper of orphans
-// gets to it; signals still reach a zombie.
-bool hasExited(GPid pid) {
-  if (kill(pid, 0) != 0) return errno == ESRCH;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string fields;
-  std::getline(stat, fields);
-  // The state follows the parenthesised command name, which may itself hold ") ".
-  const size_t close = fields.rfind(") ");
-  return close != std::string::npos && close + 2 < fields.size() && fields[close + 2] == 'Z';
-}
-
-// Spawning is not launching: the application has finished launching once it shows a managed
-// window (the window manager may give that window the focus, which the caller wants to see),
-// once it has exited (it handed over to a running instance), or after a bound. True when it
-// has exited.
-bool waitUntilLaunched(GPid pid) {
-  constexpr int pollMicros = 20'000;
-  constexpr int boundMicros = 5'000'000;
-  for (int waited = 0; waited < boundMicros; waited += pollMicros) {
-    if (hasExited(pid)) return true;
-    if (windowOwners().count(pid)) {
-      usleep(focusSettleMicros);
-      return false;
-    }
-    usleep(pollMicros);
-  }
-  return false;
 }
 
 // Why the entry would drop one of the URIs, or none when it takes them all. GIO hands a file
@@ -70,7 +35,7 @@ std::optional<std::string> refusal(GAppInfo* app, const std::vector<std::string>
 }  // namespace
 
 void launchDesktopEntry(const std::string& path, const std::vector<std::string>& uris,
-                        const std::function<RunningApplication(int32_t pid, bool exited)>& describe,
+                        const std::function<RunningApplication(int32_t pid)>& launched,
                         const OpenCompletion& completion) {
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
   if (!info) {
@@ -89,7 +54,7 @@ void launchDesktopEntry(const std::string& path, const std::vector<std::string>&
   GAppLaunchContext* context = g_app_launch_context_new();
   GPid pid = 0;
   GError* error = nullptr;
-  const gboolean launched = g_desktop_app_info_launch_uris_as_manager_with_fds(
+  const gboolean spawned = g_desktop_app_info_launch_uris_as_manager_with_fds(
       info, list, context, G_SPAWN_SEARCH_PATH, newSession, nullptr, rememberPid, &pid, null, null,
       null, &error);
   if (null >= 0) ::close(null);
@@ -97,11 +62,10 @@ void launchDesktopEntry(const std::string& path, const std::vector<std::string>&
   g_list_free(list);
   g_object_unref(info);
   OpenOutcome outcome;
-  if (!launched) {
+  if (!spawned) {
     outcome.error = error && error->message ? error->message : "The application didn't start.";
   } else if (pid > 0) {
-    const bool exited = waitUntilLaunched(pid);
-    outcome.application = describe(pid, exited);
+    outcome.application = launched(pid);
   }
   if (error) g_error_free(error);
   completion(std::move(outcome));

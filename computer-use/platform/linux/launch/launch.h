@@ -1,6 +1,10 @@
 #pragma once
-// Launching desktop entries through GIO.
+// The launch plugin: launching desktop entries through GIO, which maps six libraries of its own
+// (libmount, libselinux, libblkid...). It is a plugin beside the program, loaded only by a run
+// that launches, and needs nothing from the program.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,12 +13,21 @@
 namespace platform::linux_desktop {
 
 // Runs the entry at `path` with the URIs handed over as its Exec line asks (%u, %f...), in a
-// session of its own with its standard streams on /dev/null. Reports the launched process
-// (described by `describe`, told whether it has already exited) once it has shown a window or
-// exited (at most a few seconds), or GIO's error, to `completion` before returning. An entry
-// that would drop a URI (it takes no URLs, or only files) is an error, and nothing is run.
+// session of its own with its standard streams on /dev/null. Reports the launched process, as
+// `launched` describes it once it is spawned, or GIO's error, to `completion` before returning.
+// An entry that would drop a URI (it takes no URLs, or only files) is an error, and nothing is
+// run.
 void launchDesktopEntry(const std::string& path, const std::vector<std::string>& uris,
-                        const std::function<RunningApplication(int32_t pid, bool exited)>& describe,
+                        const std::function<RunningApplication(int32_t pid)>& launched,
                         const OpenCompletion& completion);
+
+// The plugin's file name, looked up in the program's own directory.
+inline constexpr const char* launchPluginName = "dorv-computer-use-launch.so";
+
+// The plugin's one entry point: launchDesktopEntry.
+using LaunchPluginEntry = void (*)(const std::string& path, const std::vector<std::string>& uris,
+                                   const std::function<RunningApplication(int32_t pid)>& launched,
+                                   const OpenCompletion& completion);
+inline constexpr const char* launchPluginEntryName = "dorv_launch_desktop_entry";
 
 }  // namespace platform::linux_desktop

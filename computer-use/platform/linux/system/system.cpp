@@ -1,4 +1,4 @@
-// POSIX processes, files, clocks and sleeping.
+#include "platform/linux/system/system.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/backends.h"
-#include "platform/linux/x11/keymap.h"
+#include "platform/linux/display/display_server.h"
 
 extern char** environ;
 
@@ -201,7 +200,7 @@ class LinuxSystem : public System {
 
   [[noreturn]] void exitNow(int status) override {
     fflush(stdout);
-    giveBackBorrowedKeysNow();
+    displayServer().giveBackBorrowedKeys();
     _exit(status);
   }
 };

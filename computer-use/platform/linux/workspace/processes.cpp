@@ -1,11 +1,12 @@
 #include "platform/linux/workspace/processes.h"
 
-#include <X11/Xatom.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/linux/common/utf8.h"
 #include "platform/linux/workspace/desktop_entries.h"
-#include "platform/linux/x11/managed_windows.h"
-#include "platform/linux/x11/connection.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -32,24 +33,35 @@ std::string launchedDesktopFile(int32_t pid, const std::string& environ) {
   return environValue(environ, "GIO_LAUNCHED_DESKTOP_FILE").value_or("");
 }
 
+// GIO starts a program as a grandchild, which ends as a zombie until the reaper of orphans gets
+// to it; signals still reach a zombie.
+bool hasExited(int32_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  const std::string fields = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+  // The state follows the parenthesised command name, which may itself hold ") ".
+  const size_t close = fields.rfind(") ");
+  return close != std::string::npos && close + 2 < fields.size() && fields[close + 2] == 'Z';
+}
+
 }  // namespace
 
 WindowOwners windowOwnersWithActive() {
   WindowOwners desktop;
-  auto clients = managedWindows(false);
-  if (!clients) return desktop;
-  desktop.active = clients->active;
-  for (const ManagedWindow& client : clients->windows) {
-    if (!client.pid) continue;
-    WindowOwner& owner = desktop.owners[*client.pid];
-    owner.windows.push_back(client.window);
-    if (owner.applicationId.empty()) owner.applicationId = client.applicationId;
-    if (owner.kdeDesktopFile.empty()) owner.kdeDesktopFile = client.kdeDesktopFile;
+  auto toplevels = displayServer().toplevels(ToplevelDetail::identity);
+  if (!toplevels) return desktop;
+  desktop.active = toplevels->active;
+  for (const Toplevel& window : toplevels->windows) {
+    if (!window.pid) continue;
+    WindowOwner& owner = desktop.owners[*window.pid];
+    owner.windows.push_back(window.id);
+    if (owner.identity.applicationId.empty()) owner.identity.applicationId = window.identity.applicationId;
+    if (owner.identity.kdeDesktopFile.empty()) owner.identity.kdeDesktopFile = window.identity.kdeDesktopFile;
     if (owner.ownsNormalWindow) continue;
-    if (client.layer == WindowLayer::normal || owner.frontWindow == None) {
-      owner.ownsNormalWindow = client.layer == WindowLayer::normal;
-      owner.frontWindow = client.window;
-      owner.wmClass = client.wmClass.value_or(WindowClass{});
+    if (window.layer == WindowLayer::normal || owner.frontWindow == 0) {
+      owner.ownsNormalWindow = window.layer == WindowLayer::normal;
+      owner.frontWindow = window.id;
+      owner.identity.instance = window.identity.instance;
+      owner.identity.className = window.identity.className;
     }
   }
   return desktop;
@@ -58,11 +70,23 @@ WindowOwners windowOwnersWithActive() {
 std::map<int32_t, WindowOwner> windowOwners() { return windowOwnersWithActive().owners; }
 
 std::optional<int32_t> activeWindowOwner() {
-  Display* d = display();
-  if (d == nullptr) return std::nullopt;
-  auto active = cardinalProperty(DefaultRootWindow(d), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-  if (!active || active->empty() || (*active)[0] == None) return std::nullopt;
-  return windowPid((*active)[0]);
+  auto active = displayServer().activeWindow();
+  auto toplevel = active ? displayServer().toplevel(*active) : std::nullopt;
+  return toplevel ? toplevel->pid : std::nullopt;
+}
+
+bool waitUntilLaunched(int32_t pid) {
+  constexpr int pollMicros = 20'000;
+  constexpr int boundMicros = 5'000'000;
+  for (int waited = 0; waited < boundMicros; waited += pollMicros) {
+    if (hasExited(pid)) return true;
+    if (windowOwners().count(pid)) {
+      usleep(focusSettleMicros);
+      return false;
+    }
+    usleep(pollMicros);
+  }
+  return false;
 }
 
 ProcessNames processNames(int32_t pid) {

@@ -1,8 +1,5 @@
-// Running applications are the processes owning managed windows, described by their desktop
-// entries; activation and launching go through the window manager and GIO.
+#include "platform/linux/workspace/workspace.h"
 
-#include <X11/Xlib.h>
-#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/backends.h"
-#include "platform/linux/workspace/desktop_entries.h"
-#include "platform/linux/x11/managed_windows.h"
 #include "platform/linux/atspi/registry.h"
-#include "platform/linux/plugins/launch_plugin.h"
+#include "platform/linux/display/display_server.h"
+#include "platform/linux/plugins/loaded_launch.h"
+#include "platform/linux/workspace/desktop_entries.h"
 #include "platform/linux/workspace/processes.h"
-#include "platform/linux/x11/connection.h"
-#include "platform/linux/x11/window_manager.h"
-#include "platform/linux/x11/client_windows.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -31,11 +24,11 @@ namespace {
 RunningApplication describe(int32_t pid, const WindowOwner& owner,
                             const std::function<std::string()>& accessibleName) {
   const ProcessNames names = processNames(pid);
-  const WindowClass& wmClass = owner.wmClass;
+  const WindowIdentity& identity = owner.identity;
   const DesktopEntry* entry = installedDesktopFiles().match(
-      ProcessIdentity{wmClass.instance, wmClass.className, names.executable, names.command,
-                      names.launchedDesktopFile, names.arguments, owner.applicationId,
-                      owner.kdeDesktopFile});
+      ProcessIdentity{identity.instance, identity.className, names.executable, names.command,
+                      names.launchedDesktopFile, names.arguments, identity.applicationId,
+                      identity.kdeDesktopFile});
   RunningApplication app;
   app.processIdentifier = pid;
   if (entry) {
@@ -44,8 +37,8 @@ RunningApplication describe(int32_t pid, const WindowOwner& owner,
     app.bundlePath = entry->path;
   } else if (std::string name = accessibleName(); !name.empty()) {
     app.localizedName = name;
-  } else if (!wmClass.className.empty()) {
-    app.localizedName = wmClass.className;
+  } else if (!identity.className.empty()) {
+    app.localizedName = identity.className;
   } else if (!names.shortName.empty()) {
     app.localizedName = names.shortName;
   }
@@ -78,9 +71,12 @@ DesktopState desktopState() { return DesktopState{windowOwners(), activeWindowOw
 
 // What shows an instance reacting: its windows, front to back, and their titles (a file opened
 // in a new tab retitles the window).
-std::vector<std::pair<Window, std::string>> appearance(const std::vector<Window>& windows) {
-  std::vector<std::pair<Window, std::string>> seen;
-  for (Window window : windows) seen.emplace_back(window, windowTitle(window).value_or(""));
+std::vector<std::pair<uint32_t, std::string>> appearance(const std::vector<uint32_t>& windows) {
+  std::vector<std::pair<uint32_t, std::string>> seen;
+  for (uint32_t window : windows) {
+    auto toplevel = displayServer().toplevel(window);
+    seen.emplace_back(window, toplevel ? toplevel->title : "");
+  }
   return seen;
 }
 
@@ -89,7 +85,7 @@ std::vector<std::pair<Window, std::string>> appearance(const std::vector<Window>
 // when none visibly reacts within a bound, the first instance of the entry. None when no
 // instance of the entry ran before the launch.
 std::optional<RunningApplication> receivingInstance(const std::string& path, const DesktopState& before) {
-  std::map<int32_t, std::vector<std::pair<Window, std::string>>> instances;
+  std::map<int32_t, std::vector<std::pair<uint32_t, std::string>>> instances;
   for (const auto& [pid, owner] : before.owners)
     if (describe(pid, owner, [] { return std::string(); }).bundlePath == path)
       instances.emplace(pid, appearance(owner.windows));
@@ -150,20 +146,20 @@ class LinuxWorkspace : public Workspace {
   // The active window comes with the client list, and its owner is normally among the list's.
   std::optional<RunningApplication> frontmostApplication() override {
     const WindowOwners desktop = windowOwnersWithActive();
-    if (desktop.active == None) return std::nullopt;
+    if (!desktop.active) return std::nullopt;
     for (const auto& [pid, owner] : desktop.owners)
-      if (std::find(owner.windows.begin(), owner.windows.end(), desktop.active) != owner.windows.end())
+      if (std::find(owner.windows.begin(), owner.windows.end(), *desktop.active) != owner.windows.end())
         return runningApplication(pid, desktop.owners);
-    auto pid = windowPid(desktop.active);
-    return pid ? runningApplication(*pid) : std::nullopt;
+    auto toplevel = displayServer().toplevel(*desktop.active);
+    return toplevel && toplevel->pid ? runningApplication(*toplevel->pid) : std::nullopt;
   }
 
-  bool awaitWindowManager(double seconds) override { return windowManagerRoundTrip(seconds); }
+  bool awaitWindowManager(double seconds) override { return displayServer().awaitSettled(seconds); }
 
   void activate(const RunningApplication& application) override {
     const auto owners = windowOwners();
     auto it = owners.find(application.processIdentifier);
-    if (it == owners.end() || !activateWindow(it->second.frontWindow)) return;
+    if (it == owners.end() || !displayServer().activate(it->second.frontWindow)) return;
     // The window manager acts on the request in its own time; callers rely on the change.
     constexpr int pollMicros = 10'000;
     constexpr int boundMicros = 1'000'000;
@@ -207,7 +203,8 @@ class LinuxWorkspace : public Workspace {
     const DesktopState before = desktopState();
     launchThroughPlugin(
         bundlePath, urls,
-        [&](int32_t pid, bool exited) {
+        [&](int32_t pid) {
+          const bool exited = waitUntilLaunched(pid);
           if (auto receiver = exited ? receivingInstance(bundlePath, before) : std::nullopt) return *receiver;
           return describeLaunched(pid, bundlePath);
         },

@@ -114,29 +114,6 @@ bool takeError() {
   return seen;
 }
 
-namespace {
-
-struct RawProperty {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned char* data = nullptr;
-  ~RawProperty() {
-    if (data) XFree(data);
-  }
-};
-
-bool readProperty(Window window, Atom property, Atom type, RawProperty& out) {
-  Display* d = display();
-  if (d == nullptr) return false;
-  unsigned long remaining = 0;
-  int status = XGetWindowProperty(d, window, property, 0, 1 << 20, False, type, &out.type,
-                                  &out.format, &out.count, &remaining, &out.data);
-  return status == Success && out.type != None && out.data != nullptr;
-}
-
-}  // namespace
-
 xcb_connection_t* connection() {
   Display* d = display();
   return d == nullptr ? nullptr : XGetXCBConnection(d);
@@ -147,15 +124,18 @@ void endRunIfConnectionLost() {
   if (c != nullptr && xcb_connection_has_error(c)) platform::desktopLost();
 }
 
-xcb_get_property_cookie_t requestProperty(Window window, Atom property, Atom type, uint32_t longLength) {
-  xcb_connection_t* c = connection();
+xcb_get_property_cookie_t requestProperty(xcb_connection_t* c, Window window, Atom property, Atom type,
+                                          uint32_t longLength) {
   if (c == nullptr) return xcb_get_property_cookie_t{0};
   return xcb_get_property(c, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
                           static_cast<xcb_atom_t>(type), 0, longLength);
 }
 
-std::optional<PropertyData> propertyReply(xcb_get_property_cookie_t cookie) {
-  xcb_connection_t* c = connection();
+xcb_get_property_cookie_t requestProperty(Window window, Atom property, Atom type, uint32_t longLength) {
+  return requestProperty(connection(), window, property, type, longLength);
+}
+
+std::optional<PropertyData> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
   if (c == nullptr || cookie.sequence == 0) return std::nullopt;
   xcb_generic_error_t* error = nullptr;
   auto reply = answer(xcb_get_property_reply(c, cookie, &error), error);
@@ -165,6 +145,10 @@ std::optional<PropertyData> propertyReply(xcb_get_property_cookie_t cookie) {
   const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const int length = xcb_get_property_value_length(reply.get());
   return PropertyData{reply->type, reply->format, std::string(value, static_cast<size_t>(std::max(length, 0)))};
+}
+
+std::optional<PropertyData> propertyReply(xcb_get_property_cookie_t cookie) {
+  return propertyReply(connection(), cookie);
 }
 
 std::optional<std::vector<unsigned long>> cardinalItems(const std::optional<PropertyData>& property) {
@@ -178,11 +162,8 @@ std::optional<std::vector<unsigned long>> cardinalItems(const std::optional<Prop
   return items;
 }
 
-std::optional<std::vector<unsigned long>> cardinalProperty(Window window, Atom property, Atom type) {
-  RawProperty raw;
-  if (!readProperty(window, property, type, raw) || raw.format != 32) return std::nullopt;
-  const auto* items = reinterpret_cast<const unsigned long*>(raw.data);
-  return std::vector<unsigned long>(items, items + raw.count);
+std::optional<std::vector<unsigned long>> readCardinals(Window window, Atom property, Atom type) {
+  return cardinalItems(propertyReply(requestProperty(window, property, type)));
 }
 
 }  // namespace platform::linux_desktop

@@ -40,9 +40,6 @@ bool checked(F&& request);
 // Clears the recorded error state and returns whether an error happened since the last call.
 bool takeError();
 
-// A window property as a list of 32-bit items (longs) of the given type, or none.
-std::optional<std::vector<unsigned long>> cardinalProperty(Window window, Atom property, Atom type);
-
 // Requests sent together and answered together: xcb requests on the connection of display(),
 // every one sent before any answer is read, so that a batch costs one round trip.
 // The connection, or null without a display.
@@ -63,10 +60,16 @@ struct PropertyData {
 };
 // With XGetWindowProperty's conventions: none when the window lacks the property or is gone;
 // present with no bytes when its type is not the one asked (AnyPropertyType asks for any).
+// On the connection of display(), or on the one given.
 xcb_get_property_cookie_t requestProperty(Window window, Atom property, Atom type, uint32_t longLength = 1 << 20);
 std::optional<PropertyData> propertyReply(xcb_get_property_cookie_t cookie);
+xcb_get_property_cookie_t requestProperty(xcb_connection_t* c, Window window, Atom property, Atom type,
+                                          uint32_t longLength = 1 << 20);
+std::optional<PropertyData> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
 // The 32-bit items of a format-32 property; none for an absent one or another format.
 std::optional<std::vector<unsigned long>> cardinalItems(const std::optional<PropertyData>& property);
+// A property's 32-bit items read at once (a round trip).
+std::optional<std::vector<unsigned long>> readCardinals(Window window, Atom property, Atom type);
 
 void endRunIfConnectionLost();
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/linux/input/routes.h"
-#include "platform/linux/x11/keymap.h"
 #include "platform/linux/x11/connection.h"
-#include "platform/linux/x11/client_windows.h"
+#include "platform/linux/x11/keymap.h"
+#include "platform/linux/x11/toplevels.h"
+#include "platform/linux/x11/window_manager.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -51,13 +51,6 @@ Time serverTime() {
   return baseTime + static_cast<Time>(elapsed.count());
 }
 
-std::optional<int64_t> field(const CGEvent& event, uint32_t number) {
-  std::optional<int64_t> value;
-  for (const auto& [f, v] : event.fields)
-    if (f == number) value = v;
-  return value;
-}
-
 // GTK counts two presses less than its double-click time (400 ms by default) apart as a double
 // click; the off-screen primer does not break the count, since GTK drops events outside its
 // windows. So a new gesture waits, when it has to, until that time has passed since the last
@@ -75,7 +68,7 @@ constexpr Time reservedAheadMs = 10'000;
 // with the server grabbed: two runs reading and writing it at once would press together.
 Time updateLastPress(Display* d, Time now, const std::function<Time(std::optional<Time>)>& next) {
   XGrabServer(d);
-  auto last = cardinalProperty(DefaultRootWindow(d), lastPressProperty(), XA_CARDINAL);
+  auto last = readCardinals(DefaultRootWindow(d), lastPressProperty(), XA_CARDINAL);
   std::optional<Time> recorded;
   if (last && !last->empty() && static_cast<Time>((*last)[0]) <= now + reservedAheadMs)
     recorded = static_cast<Time>((*last)[0]);
@@ -110,27 +103,28 @@ void send(Display* d, Window window, XEvent& event) {
 
 // Real input reaches whatever is active: the target's window is made active first, and
 // nothing is sent unless it became so. The core gives the user's window back after the action.
-bool madeActive(const ClientWindow& target) {
-  if (activeWindow() == target.id) return true;
-  if (!activateWindow(target.id)) return false;
+bool madeActive(Window target) {
+  if (readActiveWindow() == target) return true;
+  if (!activateWindow(target)) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (activeWindow() == target.id) return true;
+    if (readActiveWindow() == target) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
 }
 
 // Whether the target's window is the topmost one under the screen point.
-bool onTop(const ClientWindow& target, int x, int y) {
-  std::optional<Window> top;
-  for (const auto& c : clientWindows()) {
-    const Rect& f = c.frame;
-    if (c.viewable && x >= f.origin.x && y >= f.origin.y && x < f.origin.x + f.size.width &&
-        y < f.origin.y + f.size.height)
-      top = c.id;
+bool onTop(Window target, int x, int y) {
+  auto desktop = readToplevels(ToplevelDetail::placement);
+  if (!desktop) return false;
+  for (const Toplevel& t : desktop->windows) {
+    if (!t.shown || !t.placement) continue;
+    const Rect& f = t.placement->frame;
+    if (x >= f.origin.x && y >= f.origin.y && x < f.origin.x + f.size.width && y < f.origin.y + f.size.height)
+      return t.id == target;
   }
-  return top == target.id;
+  return false;
 }
 
 // Where the user's pointer was before our real input moved it, to be put back afterwards.
@@ -142,16 +136,16 @@ std::optional<std::pair<int, int>> userPointer(Display* d) {
   return std::pair{x, y};
 }
 
-void fakeMouse(Display* d, const ClientWindow& target, const CGEvent& event, int rootX, int rootY) {
+void fakePointer(Display* d, Window target, PointerAction action, int rootX, int rootY) {
   static bool held = false;
   static std::optional<std::pair<int, int>> pointerBefore;
-  const bool up = event.type == CGEventType::leftMouseUp;
+  const bool up = action == PointerAction::release;
   // A release always follows a press of ours; nothing else goes where the target is not on top
   // (the gestures' off-screen primer, say).
   if (!(up && held) && (!madeActive(target) || !onTop(target, rootX, rootY))) return;
   if (!held && !pointerBefore) pointerBefore = userPointer(d);
   XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
-  if (event.type == CGEventType::leftMouseDown || up) {
+  if (action == PointerAction::press || up) {
     XTestFakeButtonEvent(d, Button1, !up, CurrentTime);
     held = !up;
   }
@@ -163,68 +157,13 @@ void fakeMouse(Display* d, const ClientWindow& target, const CGEvent& event, int
   XSync(d, False);
 }
 
-std::optional<ClientWindow> mouseTarget(int32_t pid, const CGEvent& event) {
-  if (auto number = field(event, RecordField::windowNumber))
-    return clientWindow(static_cast<Window>(*number));
-  return keyTarget(pid);
-}
-
-void postMouse(int32_t pid, const CGEvent& event) {
-  Display* d = display();
-  auto target = mouseTarget(pid, event);
-  if (d == nullptr || !target) return;
-  // Frame-relative window location → client-relative.
-  Point inClient = event.windowLocation
-                       ? Point{event.windowLocation->x - (target->client.origin.x - target->frame.origin.x),
-                               event.windowLocation->y - (target->client.origin.y - target->frame.origin.y)}
-                       : Point{event.location.x - target->client.origin.x,
-                               event.location.y - target->client.origin.y};
-  // X events carry 16-bit coordinates: a point beyond them lies outside every window, and cutting
-  // it down to fit would press somewhere else.
-  auto carried = [](double v) { return std::isfinite(v) && v >= -32768 && v <= 32767; };
-  if (!carried(inClient.x) || !carried(inClient.y) || !carried(event.location.x) || !carried(event.location.y))
-    return;
-  int x = static_cast<int>(inClient.x), y = static_cast<int>(inClient.y);
-  int rootX = static_cast<int>(event.location.x), rootY = static_cast<int>(event.location.y);
-  Window root = DefaultRootWindow(d);
-  static std::optional<int64_t> lastGroup;
-  if (auto group = field(event, RecordField::clickGroup); group != lastGroup) {
-    lastGroup = group;
-    separateFromLastPress(d);
-  }
-  if (pointerRoute(pid) == InputRoute::xtest) {
-    fakeMouse(d, *target, event, rootX, rootY);
-    return;
-  }
-  Time time = serverTime();
-
-  XEvent e{};
-  switch (event.type) {
-    case CGEventType::mouseMoved:
-      e.xcrossing = XCrossingEvent{EnterNotify, 0, True, d, target->id, root, None, time, x, y,
-                                   rootX, rootY, NotifyNormal, NotifyNonlinear, True, False, 0};
-      send(d, target->id, e);
-      [[fallthrough]];
-    case CGEventType::leftMouseDragged: {
-      unsigned held = event.type == CGEventType::leftMouseDragged ? Button1Mask : 0;
-      e.xmotion = XMotionEvent{MotionNotify, 0, True, d, target->id, root, None, time, x, y,
-                               rootX, rootY, held, NotifyNormal, True};
-      send(d, target->id, e);
-      break;
-    }
-    case CGEventType::leftMouseDown:
-    case CGEventType::leftMouseUp: {
-      bool down = event.type == CGEventType::leftMouseDown;
-      e.xbutton = XButtonEvent{down ? ButtonPress : ButtonRelease, 0, True, d, target->id, root,
-                               None, time, x, y, rootX, rootY, down ? 0u : Button1Mask, Button1,
-                               True};
-      send(d, target->id, e);
-      if (down) rememberPress(d, time);
-      break;
-    }
-    default: return;
-  }
-  XFlush(d);
+unsigned stateOf(unsigned modifiers) {
+  unsigned state = 0;
+  if (modifiers & Modifier::shift) state |= ShiftMask;
+  if (modifiers & Modifier::control) state |= ControlMask;
+  if (modifiers & Modifier::alt) state |= Mod1Mask;
+  if (modifiers & Modifier::super) state |= Mod4Mask;
+  return state;
 }
 
 // The modifier keys of a state, pressed before a key and released after it.
@@ -236,10 +175,10 @@ void fakeModifiers(Display* d, unsigned state, bool press) {
       if (KeyCode code = XKeysymToKeycode(d, sym)) XTestFakeKeyEvent(d, code, press, CurrentTime);
 }
 
-void sendKey(Display* d, int32_t pid, Window window, bool press, const KeyStroke& stroke, unsigned extraState) {
-  if (keyRoute(pid) == InputRoute::xtest) {
-    auto target = clientWindow(window);
-    if (!target || !madeActive(*target)) return;
+void sendKey(Display* d, const InputTarget& target, bool press, const KeyStroke& stroke, unsigned extraState) {
+  const Window window = target.window;
+  if (!target.syntheticKeys) {
+    if (!madeActive(window)) return;
     const unsigned state = stroke.state | extraState;
     if (press) fakeModifiers(d, state, true);
     XTestFakeKeyEvent(d, stroke.code, press, CurrentTime);
@@ -253,65 +192,90 @@ void sendKey(Display* d, int32_t pid, Window window, bool press, const KeyStroke
   send(d, window, e);
 }
 
-// UTF-16 units → code points; a carriage return and line feed together are one line break.
-std::u32string codePoints(const std::u16string& units) {
-  std::u32string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c == U'\n' && !out.empty() && out.back() == U'\r') continue;
-    out += c;
+}  // namespace
+
+void deliverPointer(const PointerInput& input) {
+  Display* d = display();
+  if (d == nullptr) return;
+  auto target = readToplevel(input.target.window);
+  if (!target || !target->placement) return;
+  const Placement& placement = *target->placement;
+  // Frame-relative → client-relative.
+  const Point inClient{input.inFrame.x - (placement.client.origin.x - placement.frame.origin.x),
+                       input.inFrame.y - (placement.client.origin.y - placement.frame.origin.y)};
+  // X events carry 16-bit coordinates: a point beyond them lies outside every window, and cutting
+  // it down to fit would press somewhere else.
+  auto carried = [](double v) { return std::isfinite(v) && v >= -32768 && v <= 32767; };
+  if (!carried(inClient.x) || !carried(inClient.y) || !carried(input.location.x) || !carried(input.location.y))
+    return;
+  const int x = static_cast<int>(inClient.x), y = static_cast<int>(inClient.y);
+  const int rootX = static_cast<int>(input.location.x), rootY = static_cast<int>(input.location.y);
+  const Window window = target->id, root = DefaultRootWindow(d);
+  static std::optional<int64_t> lastGesture;
+  if (input.gesture != lastGesture) {
+    lastGesture = input.gesture;
+    separateFromLastPress(d);
   }
-  return out;
+  if (!input.target.syntheticPointer) {
+    fakePointer(d, window, input.action, rootX, rootY);
+    return;
+  }
+  const Time time = serverTime();
+  XEvent e{};
+  switch (input.action) {
+    case PointerAction::move:
+      e.xcrossing = XCrossingEvent{EnterNotify, 0, True, d, window, root, None, time, x, y,
+                                   rootX, rootY, NotifyNormal, NotifyNonlinear, True, False, 0};
+      send(d, window, e);
+      [[fallthrough]];
+    case PointerAction::drag: {
+      const unsigned held = input.action == PointerAction::drag ? Button1Mask : 0;
+      e.xmotion = XMotionEvent{MotionNotify, 0, True, d, window, root, None, time, x, y,
+                               rootX, rootY, held, NotifyNormal, True};
+      send(d, window, e);
+      break;
+    }
+    case PointerAction::press:
+    case PointerAction::release: {
+      const bool down = input.action == PointerAction::press;
+      e.xbutton = XButtonEvent{down ? ButtonPress : ButtonRelease, 0, True, d, window, root,
+                               None, time, x, y, rootX, rootY, down ? 0u : Button1Mask, Button1,
+                               True};
+      send(d, window, e);
+      if (down) rememberPress(d, time);
+      break;
+    }
+  }
+  XFlush(d);
 }
 
-// False when a character or key could not be typed at all.
-bool postKey(int32_t pid, const CGEvent& event) {
+bool deliverKey(const InputTarget& target, uint32_t keysym, unsigned modifiers, bool down) {
   Display* d = display();
-  bool down = event.type == CGEventType::keyDown;
-  // A character is typed whole on its key down; its key up has nothing left to send.
-  if (!event.unicode.empty() && !down) return true;
-  auto target = keyTargetWindow(pid);
-  if (d == nullptr || !target) return true;
-  if (!event.unicode.empty()) {
-    for (char32_t c : codePoints(event.unicode)) {
-      bool typed = withKeyFor(keysymForCodePoint(c), *target, [&](const KeyStroke& stroke) {
-        sendKey(d, pid, *target, true, stroke, 0);
-        sendKey(d, pid, *target, false, stroke, 0);
-        XFlush(d);
-      });
-      if (!typed) return false;
-    }
-    return true;
-  }
-  auto sym = keysymForMacKeyCode(event.keyCode);
-  if (!sym) return true;
-  return withKeyFor(*sym, *target, [&](const KeyStroke& stroke) {
-    sendKey(d, pid, *target, down, stroke, modifierState(event.flags));
+  if (d == nullptr) return true;
+  return withKeyFor(keysym, target.window, [&](const KeyStroke& stroke) {
+    sendKey(d, target, down, stroke, stateOf(modifiers));
     XFlush(d);
   });
 }
 
-}  // namespace
-
-bool postEvent(int32_t pid, const CGEvent& event) {
-  if (event.type == CGEventType::keyDown || event.type == CGEventType::keyUp) return postKey(pid, event);
-  postMouse(pid, event);
-  return true;
+bool deliverCharacter(const InputTarget& target, uint32_t keysym) {
+  Display* d = display();
+  if (d == nullptr) return true;
+  return withKeyFor(keysym, target.window, [&](const KeyStroke& stroke) {
+    sendKey(d, target, true, stroke, 0);
+    sendKey(d, target, false, stroke, 0);
+    XFlush(d);
+  });
 }
 
-void postFocusChange(Window window, bool gained) {
+bool sendFocusChange(Window window, bool gained) {
   Display* d = display();
-  if (d == nullptr) return;
+  if (d == nullptr) return false;
   XEvent e{};
-  e.xfocus = XFocusChangeEvent{gained ? FocusIn : FocusOut, 0, True, d, window, NotifyNormal,
-                               NotifyNonlinear};
+  e.xfocus = XFocusChangeEvent{gained ? FocusIn : FocusOut, 0, True, d, window, NotifyNormal, NotifyNonlinear};
   send(d, window, e);
   XFlush(d);
+  return true;
 }
 
 }  // namespace platform::linux_desktop

@@ -1,15 +1,13 @@
 #include "platform/linux/x11/keymap.h"
 
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -61,7 +59,7 @@ void mapKeycode(Display* d, KeyCode code, KeySym sym, int perCode) {
 
 // Gives the keycodes recorded on the root window their empty mapping back.
 void restoreRecorded(Display* d, Window root, bool forget) {
-  auto codes = cardinalProperty(root, borrowedProperty(), XA_CARDINAL);
+  auto codes = readCardinals(root, borrowedProperty(), XA_CARDINAL);
   if (!codes || codes->empty()) return;
   const int perCode = keysymsPerKeycode(d);
   for (unsigned long code : *codes)
@@ -72,8 +70,7 @@ void restoreRecorded(Display* d, Window root, bool forget) {
 // Whether the lock's holder is alive: its window exists and carries the lock's token.
 bool holderAlive(const std::vector<unsigned long>& lock) {
   if (lock.size() < 2) return false;
-  auto token = cardinalProperty(static_cast<Window>(lock[0]), tokenProperty(), XA_CARDINAL);
-  takeError();  // a window that is gone
+  auto token = readCardinals(static_cast<Window>(lock[0]), tokenProperty(), XA_CARDINAL);
   return token && !token->empty() && (*token)[0] == lock[1];
 }
 
@@ -84,7 +81,7 @@ bool takeKeymapLock(Display* d) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(keymapLockLimitSeconds);
   for (;;) {
     XGrabServer(d);
-    auto holder = cardinalProperty(root, lockProperty(), XA_WINDOW);
+    auto holder = readCardinals(root, lockProperty(), XA_WINDOW);
     const bool free = !holder || !holderAlive(*holder);
     if (free) {
       restoreRecorded(d, root, true);
@@ -202,50 +199,6 @@ bool typeWithBorrowedKey(Display* d, KeySym sym, Window handledBy, const std::fu
 
 }  // namespace
 
-std::optional<KeySym> keysymForMacKeyCode(uint16_t code) {
-  static const std::map<uint16_t, KeySym> table = {
-      {0, XK_a},       {1, XK_s},         {2, XK_d},         {3, XK_f},          {4, XK_h},
-      {5, XK_g},       {6, XK_z},         {7, XK_x},         {8, XK_c},          {9, XK_v},
-      {11, XK_b},      {12, XK_q},        {13, XK_w},        {14, XK_e},         {15, XK_r},
-      {16, XK_y},      {17, XK_t},        {18, XK_1},        {19, XK_2},         {20, XK_3},
-      {21, XK_4},      {22, XK_6},        {23, XK_5},        {24, XK_equal},     {25, XK_9},
-      {26, XK_7},      {27, XK_minus},    {28, XK_8},        {29, XK_0},         {30, XK_bracketright},
-      {31, XK_o},      {32, XK_u},        {33, XK_bracketleft}, {34, XK_i},      {35, XK_p},
-      {36, XK_Return}, {37, XK_l},        {38, XK_j},        {39, XK_apostrophe}, {40, XK_k},
-      {41, XK_semicolon}, {43, XK_comma}, {44, XK_slash},    {45, XK_n},         {46, XK_m},
-      {47, XK_period}, {48, XK_Tab},      {49, XK_space},    {51, XK_BackSpace}, {53, XK_Escape},
-      {115, XK_Home},  {116, XK_Prior},   {119, XK_End},     {121, XK_Next},     {123, XK_Left},
-      {124, XK_Right}, {125, XK_Down},    {126, XK_Up},
-  };
-  auto it = table.find(code);
-  if (it == table.end()) return std::nullopt;
-  return it->second;
-}
-
-unsigned int modifierState(uint64_t flags) {
-  constexpr uint64_t shift = 0x20000, control = 0x40000, alternate = 0x80000, command = 0x100000;
-  unsigned int state = 0;
-  if (flags & (command | control)) state |= ControlMask;
-  if (flags & alternate) state |= Mod1Mask;
-  if (flags & shift) state |= ShiftMask;
-  return state;
-}
-
-KeySym keysymForCodePoint(char32_t c) {
-  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return c;
-  switch (c) {
-    case U'\r':
-    case U'\n': return XK_Return;
-    case U'\t': return XK_Tab;
-    case 0x08: return XK_BackSpace;
-    case 0x1b: return XK_Escape;
-    case 0x7f: return XK_Delete;
-    default: break;
-  }
-  if (c < 0x20 || (c >= 0x80 && c < 0xa0) || c > 0x10ffff) return NoSymbol;
-  return 0x01000000 | c;
-}
-
 std::optional<KeyboardMap> KeyboardMap::read(Display* display) {
   int min = 0, max = 0, per = 0;
   XDisplayKeycodes(display, &min, &max);
@@ -311,28 +264,17 @@ void giveBackBorrowedKeysNow() {
   if (section.try_lock_for(std::chrono::milliseconds(1500))) return;
   Display* d = openDisplayWithin(1.0);
   if (d == nullptr) return;
+  xcb_connection_t* c = XGetXCBConnection(d);
   const Window root = DefaultRootWindow(d);
   Atom lock = XInternAtom(d, "_DORV_KEYMAP_LOCK", False), borrowed = XInternAtom(d, "_DORV_BORROWED_KEYS", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  bool holding = false;
-  if (XGetWindowProperty(d, root, lock, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) ==
-          Success &&
-      data != nullptr) {
-    holding = format == 32 && count >= 1 && *reinterpret_cast<unsigned long*>(data) == me;
-    XFree(data);
-  }
-  data = nullptr;
-  if (holding && XGetWindowProperty(d, root, borrowed, 0, 64, False, XA_CARDINAL, &type, &format, &count,
-                                    &remaining, &data) == Success &&
-      data != nullptr) {
+  auto holder = cardinalItems(propertyReply(c, requestProperty(c, root, lock, XA_WINDOW)));
+  auto codes = holder && !holder->empty() && (*holder)[0] == me
+                   ? cardinalItems(propertyReply(c, requestProperty(c, root, borrowed, XA_CARDINAL)))
+                   : std::nullopt;
+  if (codes) {
     const int perCode = keysymsPerKeycode(d);
-    const auto* codes = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; format == 32 && i < count; ++i)
-      if (codes[i] >= 8 && codes[i] <= 255) mapKeycode(d, static_cast<KeyCode>(codes[i]), NoSymbol, perCode);
-    XFree(data);
+    for (unsigned long code : *codes)
+      if (code >= 8 && code <= 255) mapKeycode(d, static_cast<KeyCode>(code), NoSymbol, perCode);
   }
   XSync(d, False);
   XCloseDisplay(d);

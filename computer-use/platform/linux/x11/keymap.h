@@ -1,7 +1,6 @@
 #pragma once
-// Keys as X knows them: the macOS virtual key codes of the key table as keysyms, modifier
-// flags as X modifier state, characters as keysyms, and keysyms as keycodes of the current
-// keyboard map, through a spare keycode when the map has none.
+// Keysyms as keycodes of the server's current keyboard map, through a spare keycode borrowed for
+// the moment when the map has none.
 
 #include <X11/Xlib.h>
 
@@ -11,17 +10,6 @@
 #include <vector>
 
 namespace platform::linux_desktop {
-
-// The keysym of a macOS virtual key code of the US layout, for the codes of the key table.
-std::optional<KeySym> keysymForMacKeyCode(uint16_t code);
-
-// Command and control both mean Control (what Ctrl+L does on Linux is what Cmd+L does on a
-// Mac), alternate means Mod1, shift means Shift; other flags are dropped.
-unsigned int modifierState(uint64_t flags);
-
-// The keysym that types one Unicode code point: Latin-1 directly, other characters as
-// Unicode keysyms, line breaks as Return, tab as Tab; NoSymbol for other control characters.
-KeySym keysymForCodePoint(char32_t c);
 
 struct KeyStroke {
   KeyCode code = 0;
@@ -38,7 +26,6 @@ class KeyboardMap {
   // The keycodes without any keysym, highest first: free to be borrowed.
   std::vector<KeyCode> spareKeycodes() const;
 
-  int minKeycode() const { return min_; }
   int keysymsPerKeycode() const { return perCode_; }
   const std::vector<KeySym>& keysyms() const { return syms_; }
   bool operator==(const KeyboardMap&) const = default;

@@ -7,12 +7,13 @@
 #include <chrono>
 
 #include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/toplevels.h"
 
 namespace platform::linux_desktop {
 namespace {
 
 bool offersFrameExtentsRequest(Display* d) {
-  auto supported = cardinalProperty(DefaultRootWindow(d), atom("_NET_SUPPORTED"), XA_ATOM);
+  auto supported = readCardinals(DefaultRootWindow(d), atom("_NET_SUPPORTED"), XA_ATOM);
   return supported && std::find(supported->begin(), supported->end(), atom("_NET_REQUEST_FRAME_EXTENTS")) !=
                           supported->end();
 }
@@ -28,7 +29,35 @@ Window askingWindow(Display* d) {
   return window;
 }
 
+bool sendToWindowManager(Window window, Atom type, const long (&data)[5]) {
+  return checked([&](Display* d) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  });
+}
+
 }  // namespace
+
+bool activateWindow(Window window) {
+  if (display() == nullptr) return false;
+  // A window on another desktop is not activated there: the user is taken to its desktop, as
+  // activating it would on a system of Spaces.
+  if (auto desktop = otherDesktop(window))
+    sendToWindowManager(DefaultRootWindow(display()), atom("_NET_CURRENT_DESKTOP"),
+                        {static_cast<long>(*desktop), CurrentTime, 0, 0, 0});
+  // Source 2: a pager acting for the user, which window managers obey without focus
+  // stealing prevention.
+  return sendToWindowManager(window, atom("_NET_ACTIVE_WINDOW"), {2, CurrentTime, 0, 0, 0});
+}
+
+bool raiseWindow(Window window) {
+  return sendToWindowManager(window, atom("_NET_RESTACK_WINDOW"), {2, None, Above, 0, 0});
+}
 
 bool windowManagerRoundTrip(double seconds) {
   using Clock = std::chrono::steady_clock;

@@ -13,14 +13,21 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/atspi/tree.h"
-#include "platform/linux/backends.h"
+#include "platform/linux/accessibility/accessibility.h"
+#include "platform/linux/atspi/element.h"
+#include "platform/linux/display/display_server.h"
 
 extern char** environ;
 
 namespace platform::linux_desktop::testing {
 
 inline const std::string sampleApp = FIXTURES_DIR "/sample-app/dorv-sample-app";
+
+// The display server's frame of a toplevel; an empty rectangle when it does not know the window.
+inline Rect frameOf(uint32_t window) {
+  auto toplevel = displayServer().toplevel(window);
+  return toplevel && toplevel->placement ? toplevel->placement->frame : Rect{};
+}
 
 // Polls a condition every 50 ms until it holds or the limit has passed.
 inline bool eventually(const std::function<bool()>& condition, double seconds = 10) {
@@ -62,7 +69,7 @@ inline AXUIElement find(Accessibility& ax, const AXUIElement& root, const std::s
 class TestApp {
  public:
   // Starts the program and waits until its main window (or the window with that title) is on
-  // the accessibility bus and matched to its X client window.
+  // the accessibility bus and matched to its toplevel.
   static std::unique_ptr<TestApp> start(Accessibility& ax, const std::vector<std::string>& argv,
                                         const std::string& title = "") {
     std::vector<char*> args;

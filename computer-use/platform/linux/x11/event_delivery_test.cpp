@@ -1,16 +1,17 @@
-// Mouse and key events and the event records, delivered to a GTK application in the background.
+// Mouse and key events and the event records, delivered on X11 to a GTK application in the
+// background.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <X11/keysym.h>
-#include <X11/Xatom.h>
 
 #include <any>
 #include <fstream>
 
-#include "platform/linux/atspi/test_app.h"
-#include "platform/linux/x11/keymap.h"
+#include "platform/linux/accessibility/test_app.h"
+#include "platform/linux/input/events.h"
+#include "platform/linux/input/private_framework.h"
 #include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/keymap.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -19,6 +20,7 @@ using nlohmann::json;
 using testing::attr;
 using testing::eventually;
 using testing::find;
+using testing::frameOf;
 using testing::stringAttr;
 using testing::TestApp;
 
@@ -33,8 +35,8 @@ class Background : public ::testing::Test {
     cover = TestApp::start(*ax, {testing::sampleApp, "--title", "Cover"});
     ASSERT_NE(cover, nullptr);
     // A new window is not always focused when the machine is busy: the user activates it.
-    activateWindow(cover->windowId);
-    ASSERT_TRUE(eventually([&] { return activeWindow() == Window(cover->windowId); }));
+    displayServer().activate(cover->windowId);
+    ASSERT_TRUE(eventually([&] { return displayServer().activeWindow() == cover->windowId; }));
     // The window manager gives the X input focus after announcing the active window.
     ASSERT_TRUE(eventually([&] { return focusInCover(); }));
   }
@@ -62,7 +64,7 @@ class Background : public ::testing::Test {
 
   void TearDown() override {
     // Nothing here may take the focus from the user's window.
-    EXPECT_EQ(activeWindow(), Window(cover->windowId));
+    EXPECT_EQ(displayServer().activeWindow(), cover->windowId);
     EXPECT_TRUE(focusInCover());
     std::remove(logPath.c_str());
   }
@@ -87,7 +89,7 @@ class Background : public ::testing::Test {
     ASSERT_TRUE(element);
     Rect f{*attr(*ax, element, "AXPosition").get<Point>(), *attr(*ax, element, "AXSize").get<Size>()};
     Point at{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
-    Rect frame = clientWindow(app->windowId)->frame;
+    Rect frame = frameOf(app->windowId);
     Point inWindow{at.x - frame.origin.x, at.y - frame.origin.y};
     ++group;
     post(CGEventType::mouseMoved, at, inWindow);
@@ -101,8 +103,8 @@ class Background : public ::testing::Test {
     auto source = events->createSource(CGEventSourceState::hidSystemState);
     auto event = events->createMouseEvent(*source, type, at, mouseButtonLeft);
     auto setField = function<PrivateFunction::EventSetIntegerValueField>("SLEventSetIntegerValueField");
-    setField(*event, 51, app->windowId);
-    setField(*event, 58, group);
+    setField(*event, EventField::windowNumber, app->windowId);
+    setField(*event, EventField::clickGroup, group);
     function<PrivateFunction::EventSetWindowLocation>("CGEventSetWindowLocation")(*event, inWindow);
     function<PrivateFunction::EventPostToPid>("SLEventPostToPid")(app->pid, *event);
     usleep(5000);
@@ -146,7 +148,7 @@ class Background : public ::testing::Test {
 };
 
 TEST_F(Background, AClickPressesTheButtonOnceAndThePrimerLeavesNoTrace) {
-  Rect before = clientWindow(app->windowId)->frame;
+  Rect before = frameOf(app->windowId);
   click(find(*ax, app->window, "AXButton", "Press me"));
   ASSERT_TRUE(eventually([&] { return bool(find(*ax, app->window, "AXStaticText", "Pressed 1")); }));
   EXPECT_EQ(log("clicked").size(), 1u);
@@ -157,7 +159,7 @@ TEST_F(Background, AClickPressesTheButtonOnceAndThePrimerLeavesNoTrace) {
   EXPECT_LT(presses[0]["x"].get<double>(), before.size.width);
   EXPECT_GE(presses[0]["x"].get<double>(), 0);
   // The primer moves and resizes nothing.
-  EXPECT_EQ(clientWindow(app->windowId)->frame, before);
+  EXPECT_EQ(frameOf(app->windowId), before);
 
   // A second click right after is a click of its own, not a double click.
   click(find(*ax, app->window, "AXButton", "Press me"));
@@ -169,7 +171,7 @@ TEST_F(Background, ADragMovesTheSlider) {
   auto slider = find(*ax, app->window, "AXSlider");
   ASSERT_TRUE(slider);
   Rect f{*attr(*ax, slider, "AXPosition").get<Point>(), *attr(*ax, slider, "AXSize").get<Size>()};
-  Rect frame = clientWindow(app->windowId)->frame;
+  Rect frame = frameOf(app->windowId);
   auto inWindow = [&](Point p) { return Point{p.x - frame.origin.x, p.y - frame.origin.y}; };
   Point from{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
   Point to{f.origin.x + f.size.width - 2, from.y};
@@ -236,7 +238,7 @@ class WidgetFactoryBehind : public Background {
 };
 
 TEST_F(WidgetFactoryBehind, TheQuietMakeKeyAndThePrimerChangeNothingVisible) {
-  Rect before = clientWindow(app->windowId)->frame;
+  Rect before = frameOf(app->windowId);
   auto check = find(*ax, app->window, "AXCheckBox", "checkbutton");
   Value checked = attr(*ax, check, "AXValue");
   record(13, app->windowId, 1);
@@ -247,66 +249,9 @@ TEST_F(WidgetFactoryBehind, TheQuietMakeKeyAndThePrimerChangeNothingVisible) {
   post(CGEventType::leftMouseDown, {-1, -1}, {-1, -1});
   post(CGEventType::leftMouseUp, {-1, -1}, {-1, -1});
   usleep(200000);
-  EXPECT_EQ(clientWindow(app->windowId)->frame, before);  // client-side decorations: no resize
+  EXPECT_EQ(frameOf(app->windowId), before);  // client-side decorations: no resize
   EXPECT_EQ(*attr(*ax, check, "AXValue").get<int64_t>(), *checked.get<int64_t>());
   // The user's window keeps the focus (see TearDown).
-}
-
-TEST(Keymap, FindsKeysOfTheCurrentMap) {
-  auto map = KeyboardMap::read(display());
-  ASSERT_TRUE(map);
-  auto lower = map->stroke('a'), upper = map->stroke('A');
-  ASSERT_TRUE(lower && upper);
-  EXPECT_EQ(lower->code, upper->code);
-  EXPECT_EQ(lower->state, 0u);
-  EXPECT_EQ(upper->state, unsigned(ShiftMask));
-  EXPECT_FALSE(map->stroke(keysymForCodePoint(U'€')));
-  EXPECT_FALSE(map->spareKeycodes().empty());
-}
-
-TEST(Keymap, ABorrowedKeyLastsWhileItsEventsAreHandledAndWhatAKilledRunLeftIsGivenBack) {
-  auto before = KeyboardMap::read(display());
-  ASSERT_TRUE(before);
-  auto spare = before->spareKeycodes();
-  ASSERT_FALSE(spare.empty());
-  std::optional<KeyStroke> used;
-  std::optional<KeyboardMap> during;
-  EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [&](const KeyStroke& s) {
-    used = s;
-    during = KeyboardMap::read(display());
-  }));
-  ASSERT_TRUE(used && during);
-  EXPECT_EQ(during->stroke(keysymForCodePoint(U'€'))->code, used->code);
-  EXPECT_EQ(KeyboardMap::read(display()), before);
-
-  // A run killed while it held a borrowed key: its lock names a window that died with it.
-  Display* killed = XOpenDisplay(nullptr);
-  ASSERT_NE(killed, nullptr);
-  Window root = DefaultRootWindow(killed);
-  long holder = static_cast<long>(XCreateSimpleWindow(killed, root, 0, 0, 1, 1, 0, 0, 0));
-  long code = spare.front();
-  std::vector<KeySym> omega(static_cast<size_t>(before->keysymsPerKeycode()), keysymForCodePoint(U'Ω'));
-  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_KEYMAP_LOCK", False), XA_WINDOW, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&holder), 1);
-  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_BORROWED_KEYS", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&code), 1);
-  XChangeKeyboardMapping(killed, static_cast<KeyCode>(code), before->keysymsPerKeycode(), omega.data(), 1);
-  XCloseDisplay(killed);
-  EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [](const KeyStroke&) {}));
-  EXPECT_EQ(KeyboardMap::read(display()), before);
-}
-
-TEST(Keymap, TranslatesKeyCodesFlagsAndCharacters) {
-  EXPECT_EQ(keysymForMacKeyCode(0), KeySym(XK_a));
-  EXPECT_EQ(keysymForMacKeyCode(51), KeySym(XK_BackSpace));
-  EXPECT_EQ(keysymForMacKeyCode(116), KeySym(XK_Prior));
-  EXPECT_FALSE(keysymForMacKeyCode(10));
-  EXPECT_EQ(modifierState(0x100000), unsigned(ControlMask));
-  EXPECT_EQ(modifierState(0x1E0000), unsigned(ControlMask | Mod1Mask | ShiftMask));
-  EXPECT_EQ(keysymForCodePoint(U'é'), KeySym(0xe9));
-  EXPECT_EQ(keysymForCodePoint(U'\n'), KeySym(XK_Return));
-  EXPECT_EQ(keysymForCodePoint(U'😀'), KeySym(0x0101F600));
-  EXPECT_EQ(keysymForCodePoint(0x07), KeySym(NoSymbol));
 }
 
 }  // namespace

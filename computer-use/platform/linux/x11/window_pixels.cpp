@@ -1,4 +1,4 @@
-#include "platform/linux/capture/window.h"
+#include "platform/linux/x11/window_pixels.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/capture/image.h"
 #include "platform/linux/x11/connection.h"
 
 namespace platform::linux_desktop {
@@ -166,29 +165,17 @@ void waitForPaint(Display* d, Damage damage, const Frame& frame, double timeoutS
   XDestroyRegion(painted);
 }
 
-// The server's 32-bit pixels are cairo's when they are native-endian xRGB or ARGB. The masks
-// are the window's visual's: an image read from a pixmap carries none.
-std::optional<cairo_format_t> surfaceFormat(const XImage& image, const Visual& visual) {
+// The server's 32-bit pixels as they are handed out: native-endian xRGB or ARGB. The masks are
+// the window's visual's: an image read from a pixmap carries none.
+std::optional<Pixels> pixelsOf(const XImage& image, const Frame& frame, std::shared_ptr<const void> owner) {
+  const Visual& visual = *frame.attributes.visual;
   const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   if (image.bits_per_pixel != 32 || image.byte_order != hostOrder || visual.red_mask != 0xff0000 ||
-      visual.green_mask != 0xff00 || visual.blue_mask != 0xff || image.bytes_per_line % 4 != 0)
+      visual.green_mask != 0xff00 || visual.blue_mask != 0xff || image.bytes_per_line % 4 != 0 ||
+      (image.depth != 24 && image.depth != 32))
     return std::nullopt;
-  if (image.depth == 24) return CAIRO_FORMAT_RGB24;
-  if (image.depth == 32) return CAIRO_FORMAT_ARGB32;
-  return std::nullopt;
-}
-
-Image wrap(const XImage& image, const Frame& frame, unsigned char* data,
-           std::shared_ptr<const void> owner) {
-  auto format = surfaceFormat(image, *frame.attributes.visual);
-  if (!format) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(data, *format, image.width,
-                                                                 image.height, image.bytes_per_line);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return std::make_shared<SurfaceImage>(surface, std::move(owner));
+  return Pixels{image.width, image.height, image.bytes_per_line, image.depth == 32,
+                reinterpret_cast<const unsigned char*>(image.data), std::move(owner)};
 }
 
 bool shmUsable(Display* d) {
@@ -197,66 +184,66 @@ bool shmUsable(Display* d) {
 }
 
 // Through a shared memory segment: no copy of the pixels through the socket.
-Image readShared(Display* d, Drawable drawable, const Frame& frame) {
+std::optional<Pixels> readShared(Display* d, Drawable drawable, const Frame& frame) {
   XShmSegmentInfo segment{};
   XImage* image = XShmCreateImage(d, frame.attributes.visual, frame.attributes.depth, ZPixmap,
                                   nullptr, &segment, frame.width(), frame.height());
-  if (image == nullptr) return nullptr;
+  if (image == nullptr) return std::nullopt;
   segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
                          IPC_CREAT | 0600);
   if (segment.shmid < 0) {
     XDestroyImage(image);
-    return nullptr;
+    return std::nullopt;
   }
   void* memory = shmat(segment.shmid, nullptr, 0);
   // Marked for removal at once: it goes away with its last attachment, even if this run dies.
   shmctl(segment.shmid, IPC_RMID, nullptr);
   if (memory == reinterpret_cast<void*>(-1)) {
     XDestroyImage(image);
-    return nullptr;
+    return std::nullopt;
   }
   std::shared_ptr<const void> owner(memory, [](const void* m) { shmdt(m); });
   segment.shmaddr = image->data = static_cast<char*>(memory);
   segment.readOnly = False;
   if (!checked(d, [&](Display* d) { XShmAttach(d, &segment); })) {
     XDestroyImage(image);
-    return nullptr;
+    return std::nullopt;
   }
   bool read = false;
   bool clean = checked(d, [&](Display* d) { read = XShmGetImage(d, drawable, image, 0, 0, AllPlanes); });
   checked(d, [&](Display* d) { XShmDetach(d, &segment); });
-  Image result = read && clean ? wrap(*image, frame, static_cast<unsigned char*>(memory), owner) : nullptr;
+  auto result = read && clean ? pixelsOf(*image, frame, owner) : std::nullopt;
   XDestroyImage(image);  // frees the structure only; the segment belongs to owner
   return result;
 }
 
-Image readPlain(Display* d, Drawable drawable, const Frame& frame) {
+std::optional<Pixels> readPlain(Display* d, Drawable drawable, const Frame& frame) {
   XImage* image = nullptr;
   if (!checked(d, [&](Display* d) {
         image = XGetImage(d, drawable, 0, 0, frame.width(), frame.height(), AllPlanes, ZPixmap);
       }) ||
       image == nullptr) {
     if (image) XDestroyImage(image);
-    return nullptr;
+    return std::nullopt;
   }
   std::shared_ptr<const void> owner(image, [](const void* i) {
     XDestroyImage(static_cast<XImage*>(const_cast<void*>(i)));
   });
-  return wrap(*image, frame, reinterpret_cast<unsigned char*>(image->data), owner);
+  return pixelsOf(*image, frame, owner);
 }
 
-Image readPixels(Display* d, Drawable drawable, const Frame& frame) {
+std::optional<Pixels> readPixels(Display* d, Drawable drawable, const Frame& frame) {
   if (shmUsable(d))
-    if (Image image = readShared(d, drawable, frame)) return image;
+    if (auto pixels = readShared(d, drawable, frame)) return pixels;
   return readPlain(d, drawable, frame);
 }
 
 // Redirects the frame for the capture when no compositor keeps it off-screen already.
-Image readRedirected(Display* d, const Frame& frame, double timeoutSeconds) {
+std::optional<Pixels> readRedirected(Display* d, const Frame& frame, double timeoutSeconds) {
   Damage damage = None;
   if (hasExtension(d, XDamageQueryExtension))
     checked(d, [&](Display* d) { damage = XDamageCreate(d, frame.window, XDamageReportRawRectangles); });
-  Image image;
+  std::optional<Pixels> image;
   if (checked(d, [&](Display* d) { XCompositeRedirectWindow(d, frame.window, CompositeRedirectAutomatic); })) {
     if (damage != None) waitForPaint(d, damage, frame, timeoutSeconds);
     if (auto pixmap = namedPixmap(d, frame.window)) {
@@ -284,16 +271,16 @@ void prepareGrabbing() {
   }
 }
 
-Image grabWindow(uint32_t windowId, double timeoutSeconds) {
+std::optional<Pixels> grabWindow(uint32_t windowId, double timeoutSeconds) {
   std::lock_guard lock(capturing);
   Display* d = captureDisplay();
-  if (d == nullptr || windowId == 0) return nullptr;
+  if (d == nullptr || windowId == 0) return std::nullopt;
   auto frame = frameOf(d, windowId);
-  if (!frame) return nullptr;
+  if (!frame) return std::nullopt;
   // Without the extension only what is on the screen can be read.
   if (!compositeUsable(d)) return readPixels(d, frame->window, *frame);
   if (auto pixmap = namedPixmap(d, frame->window)) {
-    Image image = readPixels(d, *pixmap, *frame);
+    auto image = readPixels(d, *pixmap, *frame);
     checked(d, [&](Display* d) { XFreePixmap(d, *pixmap); });
     return image;
   }

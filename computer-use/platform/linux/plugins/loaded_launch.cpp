@@ -1,10 +1,12 @@
+#include "platform/linux/plugins/loaded_launch.h"
+
+#include "platform/linux/launch/launch.h"
 #include "platform/linux/plugins/loading.h"
-#include "platform/linux/plugins/launch_plugin.h"
 
 namespace platform::linux_desktop {
 
 void launchThroughPlugin(const std::string& path, const std::vector<std::string>& uris,
-                         const std::function<RunningApplication(int32_t pid, bool exited)>& describe,
+                         const std::function<RunningApplication(int32_t pid)>& launched,
                          const OpenCompletion& completion) {
   static const auto entry =
       reinterpret_cast<LaunchPluginEntry>(pluginEntry(launchPluginName, launchPluginEntryName));
@@ -13,7 +15,7 @@ void launchThroughPlugin(const std::string& path, const std::vector<std::string>
                                              ") is missing or broken, so nothing could be launched."});
     return;
   }
-  entry(path, uris, describe, completion);
+  entry(path, uris, launched, completion);
 }
 
 }  // namespace platform::linux_desktop

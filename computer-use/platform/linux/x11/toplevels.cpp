@@ -1,4 +1,4 @@
-#include "platform/linux/x11/managed_windows.h"
+#include "platform/linux/x11/toplevels.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/common/utf8.h"
 #include "platform/linux/x11/connection.h"
 
 namespace platform::linux_desktop {
@@ -41,8 +42,9 @@ void internWindowAtoms() {
   static const bool done = [] {
     std::vector<const char*> names = {"_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
                                       "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                      "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS",
-                                      "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"};
+                                      "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS",
+                                      "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_DESKTOP",
+                                      "_NET_CURRENT_DESKTOP"};
     for (const auto& [name, layer] : windowTypeLayers) names.push_back(name);
     internAtoms(names);
     return true;
@@ -123,13 +125,14 @@ int layerOf(const std::optional<std::vector<unsigned long>>& types) {
 }
 
 // WM_CLASS read as XGetClassHint reads it: the instance up to the first NUL, the class up to
-// the next.
-std::optional<WindowClass> classOf(const std::optional<PropertyData>& property) {
-  if (!property || property->type != XA_STRING || property->format != 8) return std::nullopt;
+// the next; both "" without one.
+void readClass(const std::optional<PropertyData>& property, WindowIdentity& identity) {
+  if (!property || property->type != XA_STRING || property->format != 8) return;
   const char* data = property->bytes.c_str();
   const size_t instanceLength = strlen(data);
   const char* className = data + std::min(instanceLength + 1, property->bytes.size());
-  return WindowClass{validUtf8(std::string(data, instanceLength)), validUtf8(className)};
+  identity.instance = validUtf8(std::string(data, instanceLength));
+  identity.className = validUtf8(className);
 }
 
 std::string utf8TextOf(const std::optional<PropertyData>& property) {
@@ -140,82 +143,101 @@ bool hiddenIn(const std::optional<std::vector<unsigned long>>& states) {
   return states && std::find(states->begin(), states->end(), atom("_NET_WM_STATE_HIDDEN")) != states->end();
 }
 
-// The requests for what managedWindows reads of a window.
+// A rectangle grown by the sides of an extents property (left, right, top, bottom); the
+// rectangle itself without them.
+Rect grown(const Rect& r, const std::optional<std::vector<unsigned long>>& sides) {
+  if (!sides || sides->size() < 4) return r;
+  const double left = double((*sides)[0]), right = double((*sides)[1]);
+  const double top = double((*sides)[2]), bottom = double((*sides)[3]);
+  return Rect{{r.origin.x - left, r.origin.y - top}, {r.size.width + left + right, r.size.height + top + bottom}};
+}
+
+// The requests for what a reading asks of a window.
 struct WindowCookies {
-  xcb_get_property_cookie_t pid{}, type{}, extents{}, state{}, wmClass{}, applicationId{}, kdeDesktopFile{};
-  TitleCookies title{};
+  xcb_get_property_cookie_t pid{}, type{}, state{};
   xcb_get_window_attributes_cookie_t attributes{};
+  // With ToplevelDetail::placement.
   xcb_get_geometry_cookie_t geometry{};
   xcb_translate_coordinates_cookie_t origin{};
+  xcb_get_property_cookie_t frameExtents{}, shadow{};
+  TitleCookies title{};
+  // With ToplevelDetail::identity.
+  xcb_get_property_cookie_t wmClass{}, applicationId{}, kdeDesktopFile{};
 };
 
-std::vector<WindowCookies> requestWindows(const std::vector<Window>& windows, bool withPlacements,
-                                          xcb_window_t root) {
+WindowCookies requestWindow(Window window, unsigned detail, xcb_window_t root) {
   xcb_connection_t* c = connection();
-  std::vector<WindowCookies> cookies;
-  for (Window window : windows) {
-    WindowCookies& k = cookies.emplace_back();
-    k.pid = requestProperty(window, atom("_NET_WM_PID"), XA_CARDINAL);
-    k.type = requestProperty(window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
-    if (!withPlacements) {
-      k.wmClass = requestProperty(window, XA_WM_CLASS, XA_STRING, classLength);
-      k.applicationId = requestProperty(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"));
-      k.kdeDesktopFile = requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"));
-      continue;
-    }
-    const auto w = static_cast<xcb_window_t>(window);
-    k.attributes = xcb_get_window_attributes(c, w);
+  const auto w = static_cast<xcb_window_t>(window);
+  WindowCookies k;
+  k.pid = requestProperty(window, atom("_NET_WM_PID"), XA_CARDINAL);
+  k.type = requestProperty(window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+  k.state = requestProperty(window, atom("_NET_WM_STATE"), XA_ATOM);
+  k.attributes = xcb_get_window_attributes(c, w);
+  if (detail & ToplevelDetail::placement) {
     k.geometry = xcb_get_geometry(c, w);
     // Managed windows belong to the root whose client list names them.
     k.origin = xcb_translate_coordinates(c, w, root, 0, 0);
-    k.extents = requestProperty(window, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
-    k.state = requestProperty(window, atom("_NET_WM_STATE"), XA_ATOM);
+    k.frameExtents = requestProperty(window, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
+    k.shadow = requestProperty(window, atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL);
     k.title = requestTitle(window);
   }
+  if (detail & ToplevelDetail::identity) {
+    k.wmClass = requestProperty(window, XA_WM_CLASS, XA_STRING, classLength);
+    k.applicationId = requestProperty(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"));
+    k.kdeDesktopFile = requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"));
+  }
+  return k;
+}
+
+std::vector<WindowCookies> requestWindows(const std::vector<Window>& windows, unsigned detail, xcb_window_t root) {
+  std::vector<WindowCookies> cookies;
+  for (Window window : windows) cookies.push_back(requestWindow(window, detail, root));
   return cookies;
 }
 
 void discard(const WindowCookies& k) {
   xcb_connection_t* c = connection();
   for (unsigned int sequence :
-       {k.pid.sequence, k.type.sequence, k.extents.sequence, k.state.sequence, k.wmClass.sequence,
-        k.applicationId.sequence, k.kdeDesktopFile.sequence, k.title.netName.sequence, k.title.name.sequence,
-        k.attributes.sequence, k.geometry.sequence, k.origin.sequence})
+       {k.pid.sequence, k.type.sequence, k.state.sequence, k.attributes.sequence, k.geometry.sequence,
+        k.origin.sequence, k.frameExtents.sequence, k.shadow.sequence, k.title.netName.sequence,
+        k.title.name.sequence, k.wmClass.sequence, k.applicationId.sequence, k.kdeDesktopFile.sequence})
     if (sequence != 0) xcb_discard_reply(c, sequence);
 }
 
-ManagedWindow readWindow(Window window, const WindowCookies& k, bool withPlacements, xcb_window_t root) {
+Toplevel readWindow(Window window, const WindowCookies& k, unsigned detail, xcb_window_t root) {
   xcb_connection_t* c = connection();
-  ManagedWindow client;
-  client.window = window;
-  client.pid = pidOf(cardinalItems(propertyReply(k.pid)));
-  client.layer = layerOf(cardinalItems(propertyReply(k.type)));
-  if (!withPlacements) {
-    client.wmClass = classOf(propertyReply(k.wmClass));
-    client.applicationId = utf8TextOf(propertyReply(k.applicationId));
-    client.kdeDesktopFile = utf8TextOf(propertyReply(k.kdeDesktopFile));
-    return client;
-  }
+  Toplevel toplevel;
+  toplevel.id = static_cast<uint32_t>(window);
+  toplevel.pid = pidOf(cardinalItems(propertyReply(k.pid)));
+  toplevel.layer = layerOf(cardinalItems(propertyReply(k.type)));
+  const bool hidden = hiddenIn(cardinalItems(propertyReply(k.state)));
   xcb_generic_error_t* error = nullptr;
   auto attributes = answer(xcb_get_window_attributes_reply(c, k.attributes, &error), error);
-  auto geometry = answer(xcb_get_geometry_reply(c, k.geometry, &error), error);
-  auto origin = answer(xcb_translate_coordinates_reply(c, k.origin, &error), error);
-  auto extents = cardinalItems(propertyReply(k.extents));
-  const bool hidden = hiddenIn(cardinalItems(propertyReply(k.state)));
-  client.title = titleReply(k.title);
-  if (!attributes || !geometry || !origin || !origin->same_screen || geometry->root != root) return client;
-  double left = 0, right = 0, top = 0, bottom = 0;
-  if (extents && extents->size() >= 4) {
-    left = static_cast<double>((*extents)[0]);
-    right = static_cast<double>((*extents)[1]);
-    top = static_cast<double>((*extents)[2]);
-    bottom = static_cast<double>((*extents)[3]);
+  toplevel.shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
+  if (detail & ToplevelDetail::placement) {
+    auto geometry = answer(xcb_get_geometry_reply(c, k.geometry, &error), error);
+    auto origin = answer(xcb_translate_coordinates_reply(c, k.origin, &error), error);
+    auto frameExtents = cardinalItems(propertyReply(k.frameExtents));
+    auto shadow = cardinalItems(propertyReply(k.shadow));
+    toplevel.title = titleReply(k.title).value_or("");
+    if (attributes && geometry && origin && origin->same_screen && geometry->root == root) {
+      Placement& placement = toplevel.placement.emplace();
+      placement.client = Rect{{double(origin->dst_x), double(origin->dst_y)},
+                              {double(geometry->width), double(geometry->height)}};
+      placement.frame = grown(placement.client, frameExtents);
+      // The toolkit's shadow lies inside the client: the content is the client shrunk by it.
+      const Rect withShadow = grown(placement.client, shadow);
+      const Rect& c = placement.client;
+      placement.content = {{2 * c.origin.x - withShadow.origin.x, 2 * c.origin.y - withShadow.origin.y},
+                           {2 * c.size.width - withShadow.size.width, 2 * c.size.height - withShadow.size.height}};
+    }
   }
-  WindowPlacement& placement = client.placement.emplace();
-  placement.frame = Rect{{origin->dst_x - left, origin->dst_y - top},
-                         {geometry->width + left + right, geometry->height + top + bottom}};
-  placement.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
-  return client;
+  if (detail & ToplevelDetail::identity) {
+    readClass(propertyReply(k.wmClass), toplevel.identity);
+    toplevel.identity.applicationId = utf8TextOf(propertyReply(k.applicationId));
+    toplevel.identity.kdeDesktopFile = utf8TextOf(propertyReply(k.kdeDesktopFile));
+  }
+  return toplevel;
 }
 
 // The process of the X client that created the window, as the server knows it (Tk and plain X
@@ -242,78 +264,87 @@ std::optional<int32_t> clientPid(Window window) {
   return pid;
 }
 
+// Tk and plain X toolkits set no _NET_WM_PID.
+void completeOwners(std::vector<Toplevel>& toplevels) {
+  for (Toplevel& toplevel : toplevels)
+    if (!toplevel.pid) toplevel.pid = clientPid(toplevel.id);
+}
+
+xcb_window_t rootWindow() { return static_cast<xcb_window_t>(DefaultRootWindow(display())); }
+
 }  // namespace
 
-std::string validUtf8(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
-}
-
-std::optional<int32_t> windowPid(Window window) {
+std::optional<Toplevels> readToplevels(unsigned detail) {
+  if (connection() == nullptr) return std::nullopt;
   internWindowAtoms();
-  if (auto pid = pidOf(cardinalProperty(window, atom("_NET_WM_PID"), XA_CARDINAL))) return pid;
-  return clientPid(window);
-}
-
-int windowLayer(Window window) {
-  internWindowAtoms();
-  return layerOf(cardinalProperty(window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM));
-}
-
-std::optional<std::string> windowTitle(Window window) {
-  internWindowAtoms();
-  return titleReply(requestTitle(window));
-}
-
-std::optional<ManagedWindows> managedWindows(bool withPlacements) {
-  Display* d = display();
-  xcb_connection_t* c = connection();
-  if (d == nullptr || c == nullptr) return std::nullopt;
-  internWindowAtoms();
-  const xcb_window_t root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+  const xcb_window_t root = rootWindow();
   // The windows of the previous list are asked about along with the list: when it has not
   // changed since, as between the lookups of one run, their answers take no round trip more.
   static std::vector<Window> previous;
   const auto stackingCookie = requestProperty(root, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto activeCookie = requestProperty(root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-  std::vector<WindowCookies> cookies = requestWindows(previous, withPlacements, root);
+  std::vector<WindowCookies> cookies = requestWindows(previous, detail, root);
   const auto stacking = cardinalItems(propertyReply(stackingCookie));
   const auto active = cardinalItems(propertyReply(activeCookie));
   const std::vector<Window> clients =
       stacking ? std::vector<Window>(stacking->rbegin(), stacking->rend()) : std::vector<Window>{};
   if (!stacking || clients != previous) {
     for (const WindowCookies& k : cookies) discard(k);
-    cookies = requestWindows(clients, withPlacements, root);
+    cookies = requestWindows(clients, detail, root);
     previous = clients;
   }
   if (!stacking) return std::nullopt;
-  ManagedWindows result;
-  if (active && !active->empty()) result.active = (*active)[0];
-  for (size_t i = 0; i < clients.size(); ++i)
-    result.windows.push_back(readWindow(clients[i], cookies[i], withPlacements, root));
-  // Tk and plain X toolkits set no _NET_WM_PID.
-  for (ManagedWindow& client : result.windows)
-    if (!client.pid) client.pid = clientPid(client.window);
+  Toplevels result;
+  if (active && !active->empty() && (*active)[0] != None) result.active = static_cast<uint32_t>((*active)[0]);
+  for (size_t i = 0; i < clients.size(); ++i) result.windows.push_back(readWindow(clients[i], cookies[i], detail, root));
+  completeOwners(result.windows);
   return result;
 }
 
-bool isMinimised(Window window) {
+std::optional<Toplevel> readToplevel(Window window) {
+  if (connection() == nullptr) return std::nullopt;
   internWindowAtoms();
-  return hiddenIn(cardinalProperty(window, atom("_NET_WM_STATE"), XA_ATOM));
+  const xcb_window_t root = rootWindow();
+  // Typing asks with every key: only the one window is read, along with the list.
+  const auto stackingCookie = requestProperty(root, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  const WindowCookies cookies = requestWindow(window, ToplevelDetail::placement, root);
+  const auto stacking = cardinalItems(propertyReply(stackingCookie));
+  if (!stacking || std::find(stacking->begin(), stacking->end(), window) == stacking->end()) {
+    discard(cookies);
+    return std::nullopt;
+  }
+  std::vector<Toplevel> one{readWindow(window, cookies, ToplevelDetail::placement, root)};
+  completeOwners(one);
+  return one.front();
+}
+
+std::optional<Window> readActiveWindow() {
+  if (connection() == nullptr) return std::nullopt;
+  auto active = readCardinals(rootWindow(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+  if (!active || active->empty() || (*active)[0] == None) return std::nullopt;
+  return static_cast<Window>((*active)[0]);
 }
 
 std::optional<unsigned long> otherDesktop(Window window) {
-  Display* d = display();
-  if (d == nullptr) return std::nullopt;
-  auto desktop = cardinalProperty(window, atom("_NET_WM_DESKTOP"), XA_CARDINAL);
-  auto current = cardinalProperty(DefaultRootWindow(d), atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+  if (connection() == nullptr) return std::nullopt;
+  internWindowAtoms();
+  const auto desktopCookie = requestProperty(window, atom("_NET_WM_DESKTOP"), XA_CARDINAL);
+  const auto currentCookie = requestProperty(rootWindow(), atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+  auto desktop = cardinalItems(propertyReply(desktopCookie));
+  auto current = cardinalItems(propertyReply(currentCookie));
   constexpr unsigned long allDesktops = 0xFFFFFFFF;
   if (!desktop || !current || desktop->empty() || current->empty() || desktop->front() == allDesktops ||
       desktop->front() == current->front())
     return std::nullopt;
   return desktop->front();
+}
+
+HiddenReason hiddenReasonOf(Window window) {
+  if (connection() == nullptr) return HiddenReason::unknown;
+  internWindowAtoms();
+  if (hiddenIn(readCardinals(window, atom("_NET_WM_STATE"), XA_ATOM))) return HiddenReason::minimised;
+  if (otherDesktop(window)) return HiddenReason::otherDesktop;
+  return HiddenReason::unknown;
 }
 
 }  // namespace platform::linux_desktop

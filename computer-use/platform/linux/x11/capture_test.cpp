@@ -1,4 +1,5 @@
-// The X capture against the real headless desktop (window manager and compositor running).
+// Window capture on X11 against the real headless desktop (window manager and compositor
+// running), scaled and encoded by the capture plugin's functions.
 
 // GoogleTest first: Xlib defines None as a macro, which gtest's own None would meet.
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/backends.h"
+#include "platform/linux/plugins/loaded_capture.h"
 #include "platform/linux/x11/connection.h"
 
 extern char** environ;
@@ -206,7 +207,7 @@ class X11CaptureTest : public ::testing::Test {
   void SetUp() override {
     d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr) << "needs the headless desktop (scripts/with-desktop.sh)";
-    capture = makeCapture();
+    capture = makeCapture(captureFunctions());
   }
   void TearDown() override {
     std::remove(path.c_str());
@@ -334,6 +335,12 @@ TEST_F(X11CaptureTest, ScalingAveragesInsteadOfSkippingPixels) {
   }
 
   EXPECT_EQ(capture->scaled(image, image->width(), image->height()), image);
+  // Halving stops at a side of one pixel.
+  for (auto [width, height] : {std::pair{1, 1}, std::pair{1, 30}, std::pair{40, 1}}) {
+    Image tiny = capture->scaled(image, width, height);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(std::pair(tiny->width(), tiny->height()), std::pair(width, height));
+  }
   EXPECT_FALSE(capture->scaled(image, 0, 10));
   EXPECT_FALSE(capture->writePNG(image, "/nonexistent-dir/x.png"));
 }
@@ -390,7 +397,7 @@ void captureOnBareServer() {
   setenv("DISPLAY", server.display().c_str(), 1);
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
-  auto capture = makeCapture();
+  auto capture = makeCapture(captureFunctions());
   const std::string path = testPngPath();
   {
     auto w = target(d, -150, 100);  // partly off the screen

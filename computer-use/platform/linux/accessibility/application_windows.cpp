@@ -1,0 +1,122 @@
+#include "platform/linux/accessibility/application_windows.h"
+
+#include "platform/linux/accessibility/plain_windows.h"
+#include "platform/linux/accessibility/window_pairing.h"
+#include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/tree.h"
+#include "platform/linux/display/key_windows.h"
+
+namespace platform::linux_desktop {
+namespace {
+
+bool contains(const Rect& r, int x, int y) {
+  return x >= r.origin.x && y >= r.origin.y && x < r.origin.x + r.size.width && y < r.origin.y + r.size.height;
+}
+
+std::optional<std::string> name(const AtspiElement& element) {
+  gchar* text = nullptr;
+  ask(element.accessible(), [&](GError** e) { text = atspi_accessible_get_name(element.accessible(), e); });
+  return takeString(text);
+}
+
+// The toplevels with their placements: none without a display server.
+Toplevels desktopNow() { return displayServer().toplevels(ToplevelDetail::placement).value_or(Toplevels{}); }
+
+std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const Toplevels& desktop) {
+  std::vector<MatchedWindow> windows;
+  // Without a reading at hand the few windows are asked for one by one: taking a reading here
+  // would read the whole tree before a command wants it (a screenshot reads it after its image).
+  if (application.accessible() != nullptr) {
+    for (auto& child : children(application, false)) {
+      const AtspiElement* w = atspiElement(child);
+      if (auto role = w->role(); role && isWindowRole(*role)) windows.push_back({child, std::nullopt});
+    }
+  }
+  std::vector<Toplevel> toplevels;
+  for (const Toplevel& t : desktop.windows)
+    if (t.pid == application.pid() && t.placement) toplevels.push_back(t);
+  std::vector<AccessibleWindowFacts> facts;
+  for (auto& window : windows) {
+    const AtspiElement& w = *atspiElement(window.element);
+    AccessibleWindowFacts f;
+    if (auto x = w.extents(false))
+      f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
+    // Titles only tell windows apart: one window needs none.
+    if (toplevels.size() > 1) f.title = name(w).value_or("");
+    facts.push_back(f);
+  }
+  std::vector<bool> taken(toplevels.size(), false);
+  auto pairs = pairWindows(facts, toplevels);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (!pairs[i]) continue;
+    taken[pairs[i]->toplevel] = true;
+    windows[i].toplevel = toplevels[pairs[i]->toplevel];
+    setWindowOrigin(atspiElement(windows[i].element)->accessible(), pairs[i]->origin);
+  }
+  for (size_t i = 0; i < toplevels.size(); ++i)
+    if (!taken[i]) windows.push_back({plainWindowHandle(toplevels[i].id, application.pid()), toplevels[i]});
+  return windows;
+}
+
+// The active window, else the one made key in this run; for the main window also the one key
+// events go to (the topmost shown one), else any.
+AXUIElement pickWindow(const AtspiElement& application, bool focusedOnly) {
+  const Toplevels desktop = desktopNow();
+  auto windows = matchedWindows(application, desktop);
+  auto byToplevel = [&](std::optional<uint32_t> id) -> AXUIElement {
+    for (auto& w : windows)
+      if (id && w.toplevel && w.toplevel->id == *id) return w.element;
+    return {};
+  };
+  if (auto w = byToplevel(desktop.active)) return w;
+  for (auto& w : windows) {
+    const AtspiElement* accessible = atspiElement(w.element);
+    auto bits = accessible ? states(*accessible) : std::nullopt;
+    if (bits && hasState(*bits, ATSPI_STATE_ACTIVE)) return w.element;
+  }
+  if (auto w = byToplevel(keyWindow(application.pid()))) return w;
+  if (focusedOnly) return {};
+  if (auto w = byToplevel(keyTarget(application.pid(), desktop))) return w;
+  return windows.empty() ? AXUIElement() : windows.front().element;
+}
+
+}  // namespace
+
+std::vector<MatchedWindow> matchedWindows(const AtspiElement& application) {
+  return matchedWindows(application, desktopNow());
+}
+
+AXUIElement focusedWindow(const AtspiElement& application) { return pickWindow(application, true); }
+AXUIElement mainWindow(const AtspiElement& application) { return pickWindow(application, false); }
+
+AXUIElement elementAt(const AtspiElement& application, int x, int y) {
+  const Toplevels desktop = desktopNow();
+  const Toplevel* top = nullptr;
+  for (const Toplevel& t : desktop.windows)
+    if (t.shown && t.placement && contains(t.placement->frame, x, y)) {
+      top = &t;
+      break;
+    }
+  if (top == nullptr || top->pid != application.pid()) return {};
+  AXUIElement current;
+  for (auto& w : matchedWindows(application, desktop))
+    if (w.toplevel && w.toplevel->id == top->id) current = w.element;
+  for (int depth = 0; current && atspiElement(current) && depth < 64; ++depth) {
+    AtspiAccessible* a = atspiElement(current)->accessible();
+    AtspiComponent* component = atspi_accessible_get_component_iface(a);
+    if (component == nullptr) break;
+    AtspiAccessible* hit = nullptr;
+    ask(a, [&](GError** e) {
+      hit = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, e);
+    });
+    g_object_unref(component);
+    if (hit == nullptr || hit == a) {
+      if (hit != nullptr) g_object_unref(hit);
+      break;
+    }
+    current = wrap(hit, application.pid());
+  }
+  return current;
+}
+
+}  // namespace platform::linux_desktop

@@ -1,0 +1,29 @@
+#pragma once
+// The capture plugin: scaling (cairo) and PNG encoding (libpng) of window pixels. What it links
+// (cairo, libpng and what they pull in) is mapped only by the commands that capture: it is a
+// plugin beside the program, and needs nothing from the program.
+
+#include <optional>
+#include <string>
+
+#include "platform/linux/display/pixels.h"
+
+namespace platform::linux_desktop {
+
+// What the plugin offers: capture/scaling.h and capture/png.h.
+struct CaptureFunctions {
+  std::optional<Pixels> (*scaled)(const Pixels& pixels, int width, int height);
+  bool (*writePNG)(const Pixels& pixels, const std::string& path);
+};
+
+// The plugin's file name, looked up in the program's own directory.
+inline constexpr const char* capturePluginName = "dorv-computer-use-capture.so";
+
+// The plugin's one entry point: its functions.
+using CapturePluginEntry = const CaptureFunctions* (*)();
+inline constexpr const char* capturePluginEntryName = "dorv_capture_functions";
+
+// The same functions, where they are linked in (the backend's tests).
+const CaptureFunctions& captureFunctions();
+
+}  // namespace platform::linux_desktop

@@ -1,0 +1,58 @@
+// The keyboard map of the X server, and keys borrowed for what it cannot type.
+
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+
+#include "platform/linux/input/keys.h"
+#include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/keymap.h"
+
+namespace platform::linux_desktop {
+namespace {
+
+TEST(Keymap, FindsKeysOfTheCurrentMap) {
+  auto map = KeyboardMap::read(display());
+  ASSERT_TRUE(map);
+  auto lower = map->stroke('a'), upper = map->stroke('A');
+  ASSERT_TRUE(lower && upper);
+  EXPECT_EQ(lower->code, upper->code);
+  EXPECT_EQ(lower->state, 0u);
+  EXPECT_EQ(upper->state, unsigned(ShiftMask));
+  EXPECT_FALSE(map->stroke(keysymForCodePoint(U'€')));
+  EXPECT_FALSE(map->spareKeycodes().empty());
+}
+
+TEST(Keymap, ABorrowedKeyLastsWhileItsEventsAreHandledAndWhatAKilledRunLeftIsGivenBack) {
+  auto before = KeyboardMap::read(display());
+  ASSERT_TRUE(before);
+  auto spare = before->spareKeycodes();
+  ASSERT_FALSE(spare.empty());
+  std::optional<KeyStroke> used;
+  std::optional<KeyboardMap> during;
+  EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [&](const KeyStroke& s) {
+    used = s;
+    during = KeyboardMap::read(display());
+  }));
+  ASSERT_TRUE(used && during);
+  EXPECT_EQ(during->stroke(keysymForCodePoint(U'€'))->code, used->code);
+  EXPECT_EQ(KeyboardMap::read(display()), before);
+
+  // A run killed while it held a borrowed key: its lock names a window that died with it.
+  Display* killed = XOpenDisplay(nullptr);
+  ASSERT_NE(killed, nullptr);
+  Window root = DefaultRootWindow(killed);
+  long holder = static_cast<long>(XCreateSimpleWindow(killed, root, 0, 0, 1, 1, 0, 0, 0));
+  long code = spare.front();
+  std::vector<KeySym> omega(static_cast<size_t>(before->keysymsPerKeycode()), keysymForCodePoint(U'Ω'));
+  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_KEYMAP_LOCK", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&holder), 1);
+  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_BORROWED_KEYS", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&code), 1);
+  XChangeKeyboardMapping(killed, static_cast<KeyCode>(code), before->keysymsPerKeycode(), omega.data(), 1);
+  XCloseDisplay(killed);
+  EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [](const KeyStroke&) {}));
+  EXPECT_EQ(KeyboardMap::read(display()), before);
+}
+
+}  // namespace
+}  // namespace platform::linux_desktop
