@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/result.h"
 #include "cli/run_for_test.h"
+#include "text/unicode.h"
 
 namespace dorv {
 namespace {
@@ -247,6 +248,37 @@ TEST_F(ActingCommands, TypeFallsBackToKeyEventsWhenTheInsertionShowsNoEffect) {
   desktop.events.posted.clear();
   EXPECT_EQ(answer({"type", "Notes", "--text", "", "--keys"})["typed"], "");
   EXPECT_TRUE(desktop.events.posted.empty());
+}
+
+TEST_F(ActingCommands, TypeSendsAndReportsOnlyValidTypableText) {
+  ax.node(application).attributes["AXFocusedUIElement"] = Value(field);
+  ax.node(field).settable.insert("AXSelectedText");
+  // Ill-formed UTF-8 would abort the process inside the accessibility bus's library; control
+  // characters other than tab and line breaks type nothing. The insertion, the key events and
+  // "typed" all carry the same text.
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\xff" "cd", "ab\uFFFDcd"},
+      {"\xc3", "\uFFFD"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"a\x7f" "b\x01\x1b\x08\tc\r\n\xc2\x85", "ab\tc\r\n"},
+  };
+  for (const auto& [given, sent] : cases) {
+    for (bool keys : {false, true}) {
+      SCOPED_TRACE(sent + (keys ? " --keys" : ""));
+      ax.node(field).attributes.erase("AXSelectedText");
+      desktop.events.posted.clear();
+      std::vector<std::string> words{"type", "Notes", "--text", given};
+      if (keys) words.push_back("--keys");
+      EXPECT_EQ(answer(words)["typed"], sent);
+      auto* inserted = ax.node(field).attributes["AXSelectedText"].get<std::string>();
+      EXPECT_EQ(inserted ? *inserted : "(none)", keys ? "(none)" : sent);
+      std::u16string typed;
+      for (const auto& event : desktop.events.posted)
+        if (event.type == CGEventType::keyDown) typed += event.unicode;
+      EXPECT_EQ(typed, text::utf16(sent));
+    }
+  }
 }
 
 TEST_F(ActingCommands, TypeByIndexPreparesThatElementAndPausesFirst) {

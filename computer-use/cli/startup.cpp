@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "core/watchdog.h"
 #include "platform/platform.h"
+#include "text/unicode.h"
 
 namespace dorv {
 
@@ -113,6 +114,7 @@ int run(int argc, char** argv) {
     if (auto id = parseInteger(*value, 0, std::numeric_limits<uint32_t>::max()))
       windowOption = static_cast<uint32_t>(*id);
   sayOption = option("--say");
+  if (sayOption) sayOption = text::wellFormed(*sayOption);
 
   for (const auto& [word, handler] : handlers) {
     if (command == word) {

@@ -18,6 +18,7 @@
 #include "input/gestures.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
+#include "text/unicode.h"
 
 namespace dorv {
 namespace {
@@ -62,8 +63,10 @@ bool inserted(const AXUIElement& target, const std::string& text, bool keysWante
 }  // namespace
 
 void typeCommand() {
-  auto text = option("--text");
-  if (!text) fail("type needs --text");
+  auto given = option("--text");
+  if (!given) fail("type needs --text");
+  // Decoded once: what is inserted or typed, and reported, is the same valid text.
+  const std::string text = text::typable(*given);
   if (args.empty()) fail("type needs an app");
   auto captureReady = prepareCapture();  // for the frame after the typing
   auto app = resolveApp(args.front());
@@ -83,14 +86,14 @@ void typeCommand() {
   const bool keysWanted = std::find(args.begin(), args.end(), "--keys") != args.end();
 
   std::string via = "AXSelectedText";
-  if (!inserted(target, *text, keysWanted)) {
+  if (!inserted(target, text, keysWanted)) {
     ensureKeyWindow(app, window.info.id);
-    postText(app.processIdentifier, *text);
+    postText(app.processIdentifier, text);
     via = "key events";
   }
   restoreFront(app);
   recordActivity(app, window.info, "type");
-  emit(Json{{"ok", true}, {"typed", *text}, {"via", via}});
+  emit(Json{{"ok", true}, {"typed", text}, {"via", via}});
 }
 
 }  // namespace dorv
