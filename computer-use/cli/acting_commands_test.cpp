@@ -166,6 +166,17 @@ TEST_F(ActingCommands, ClickByIndexOutOfRangeOrWithoutAWay) {
   EXPECT_FALSE(desktop.system.fileExists(activityPath));
 }
 
+TEST_F(ActingCommands, AResultThatCannotBeWrittenEndsWithStatusOne) {
+  // The click is done, but the host never learns it: the status must not say all went well.
+  desktop.system.outputWritable = false;
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "0"}).status, 1);
+  EXPECT_EQ(desktop.log.starting("perform save AXPress").size(), 1u);
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "9"}).status, 1);
+  EXPECT_EQ(runProgram(desktop, {"help"}).status, 1);
+  desktop.system.outputWritable = true;
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "0"}).status, 0);
+}
+
 TEST_F(ActingCommands, ClickAtAPointPressesTheNearestPressableAncestorBelowTheWindow) {
   // A static text inside a button: the button is pressed and reported without a number.
   auto result = answer({"click", "Notes", "--at", "15,15"});

@@ -119,11 +119,10 @@ int run(int argc, char** argv) {
   for (const auto& [word, handler] : handlers) {
     if (command == word) {
       handler();
-      return 0;
+      return outputStatus();
     }
   }
-  platform::system().writeStandardOutput(usageText);
-  return 0;
+  return platform::system().writeStandardOutput(usageText) ? 0 : 1;
 }
 
 }  // namespace dorv

@@ -57,8 +57,8 @@ std::string stopMessage;
 
 void print(const Json& result) {
   std::lock_guard lock(outputLock);
-  platform::system().writeStandardOutput(prettyJson(result) + "\n");
-  printedStatus = result.value("ok", false) ? 0 : 1;
+  const bool written = platform::system().writeStandardOutput(prettyJson(result) + "\n");
+  printedStatus = written && result.value("ok", false) ? 0 : 1;
 }
 
 }  // namespace
@@ -109,12 +109,14 @@ void abandonRun(const std::string& message) {
   if (printedStatus < 0 && lock.owns_lock()) {
     Json failure{{"ok", false}, {"error", message}, {"frontmost", "?"}};
     if (stoleFocus) failure["stoleFocus"] = true;
-    platform::system().writeStandardOutput(prettyJson(failure) + "\n");
+    (void)platform::system().writeStandardOutput(prettyJson(failure) + "\n");
     printedStatus = 1;
   }
   platform::system().exitNow(printedStatus >= 0 ? printedStatus.load() : 1);
   std::abort();  // exitNow never returns
 }
+
+int outputStatus() { return printedStatus > 0 ? 1 : 0; }
 
 void startOutput() {
   beforeFailure = nullptr;

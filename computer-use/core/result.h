@@ -37,6 +37,10 @@ void failIfStopRequested();
 // A new run: nothing of it has been printed yet.
 void startOutput();
 
+// The exit status of a run that printed its result and returned: 0 for a success written whole,
+// 1 for a failure or a result that could not be written (the host has no answer then).
+int outputStatus();
+
 // The layout emit prints: two-space indentation, " : " between key and value, keys in
 // code-point order; invalid UTF-8 is replaced rather than failing.
 std::string prettyJson(const Json& value);

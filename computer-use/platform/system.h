@@ -66,7 +66,8 @@ class System {
   // current environment; it is not waited for.
   virtual void spawnDetached(const std::string& program, const std::vector<std::string>& args) = 0;
 
-  virtual void writeStandardOutput(std::string_view text) = 0;
+  // False when not all of the text could be written (output closed, full, or a pipe nobody reads).
+  virtual bool writeStandardOutput(std::string_view text) = 0;
   [[noreturn]] virtual void exit(int status) = 0;
   // Ends the process at once, from any thread, without exit handlers; what the run borrowed
   // from the desktop (keys of the keyboard map) is given back first.

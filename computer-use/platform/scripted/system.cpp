@@ -101,6 +101,12 @@ void ScriptedSystem::spawnDetached(const std::string& program, const std::vector
   log_.add(call);
 }
 
+bool ScriptedSystem::writeStandardOutput(std::string_view text) {
+  if (!outputWritable) return false;
+  standardOutput += text;
+  return true;
+}
+
 void ScriptedSystem::exit(int status) {
   log_.add("exit " + std::to_string(status));
   throw ExitCalled{status};

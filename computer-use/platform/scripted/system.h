@@ -39,6 +39,7 @@ class ScriptedSystem : public System {
   bool lockHeldElsewhere = false;    // every new lock fd is refused
   bool signalArrives = true;         // whether wait() sees its signal
   std::string standardOutput;
+  bool outputWritable = true;        // false: writes to standard output fail
 
   double timeSince1970() override { return now; }
   double monotonicSeconds() override { return monotonic; }
@@ -65,7 +66,7 @@ class ScriptedSystem : public System {
   void unlock(int fd) override;
   void close(int fd) override;
   void spawnDetached(const std::string& program, const std::vector<std::string>& args) override;
-  void writeStandardOutput(std::string_view text) override { standardOutput += text; }
+  bool writeStandardOutput(std::string_view text) override;
   [[noreturn]] void exit(int status) override;
   [[noreturn]] void exitNow(int status) override;
 

@@ -187,9 +187,9 @@ class LinuxSystem : public System {
     posix_spawnattr_destroy(&attributes);
   }
 
-  void writeStandardOutput(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+  bool writeStandardOutput(std::string_view text) override {
+    const bool written = fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return fflush(stdout) == 0 && written;
   }
 
   // Without exit handlers: a connection attempt left waiting on a thread (a display or bus that
