@@ -8,6 +8,7 @@
 #include "activity/record.h"
 #include "activity/window_list.h"
 #include "capture/capture.h"
+#include "core/paths.h"
 #include "core/watchdog.h"
 
 #include "platform/platform.h"
@@ -70,11 +71,12 @@ bool refreshPass() {
 }
 
 void liveLoop() {
-  if (!takeLiveLock()) return;
-  // Each pass is bounded like a run: a stuck capture must not hold the lock for ever.
+  if (!prepareActivityDir() || !takeLiveLock()) return;
+  // Each pass is bounded like a run: a stuck capture must not hold the lock for ever. The folder
+  // is checked again before each: a link put in its place is not written through.
   for (;;) {
     armWatchdog(runBoundSeconds(0));
-    if (!refreshPass()) return;
+    if (!prepareActivityDir() || !refreshPass()) return;
     platform::system().sleepMicros(liveRefreshMicros);
   }
 }

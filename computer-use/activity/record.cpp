@@ -43,7 +43,7 @@ void writeFrame(const WindowInfo& window, const platform::Image& image) {
 
 void recordActivity(const platform::RunningApplication& app, const WindowInfo& window,
                     const std::string& action) {
-  platform::system().createDirectories(activityDir);
+  if (!prepareActivityDir()) return;
   writeFrame(window, captureImage(window.id));
   recordActivityAfterFrame(app, window, action);
 }

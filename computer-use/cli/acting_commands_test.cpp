@@ -131,6 +131,24 @@ TEST_F(ActingCommands, AScreenshotThatCapturesNothingAsksForThePermission) {
   for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
+TEST_F(ActingCommands, ScreenshotsWhereTheActivityFolderCannotBeUsed) {
+  // The host's folder is a link: nothing is written through it, and a screenshot needs --out.
+  desktop.system.directories.insert({"/tmp/elsewhere", "/tmp/elsewhere/computer-use"});
+  desktop.system.links["/home/user/.dorv"] = "/tmp/elsewhere";
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
+            "Couldn't write the screenshot to /home/user/.dorv/computer-use: that folder or its parent is a link or "
+            "another user's, and Dorv keeps its files only in a private folder of the user. Give a path to write "
+            "with --out, then screenshot again.");
+  EXPECT_EQ(answer({"screenshot", "--out", "/tmp/w.png", "Notes"})["png"], "/tmp/w.png");
+  for (const auto& [path, data] : desktop.system.files) EXPECT_EQ(path, "/tmp/w.png");
+  // No home folder at all.
+  desktop.system.home = "";
+  desktop.system.user.reset();
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
+            "Couldn't write the screenshot: this user has no home folder to keep it in. Give a path to write with "
+            "--out, then screenshot again.");
+}
+
 TEST_F(ActingCommands, ClickByIndexTriesPressThenSelectionThenFocusThenTheBackground) {
   auto result = answer({"click", "Notes", "--index", "0", "--at", "5,5"});
   EXPECT_EQ(result["clicked"], "[0] AXButton \"Save\"");

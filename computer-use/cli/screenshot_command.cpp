@@ -42,6 +42,15 @@ namespace {
 void screenshotCommand() {
   auto out = option("--out");
   if (args.empty()) fail("screenshot needs an app");
+  // Recording is best-effort, but without --out the image itself goes to the activity directory.
+  const bool recording = prepareActivityDir();
+  if (!out && !recording)
+    fail(activityDir.empty()
+             ? "Couldn't write the screenshot: this user has no home folder to keep it in. Give a path to write "
+               "with --out, then screenshot again."
+             : "Couldn't write the screenshot to " + activityDir +
+                   ": that folder or its parent is a link or another user's, and Dorv keeps its files only in a "
+                   "private folder of the user. Give a path to write with --out, then screenshot again.");
   // The capture has an X connection of its own and touches neither the application nor its
   // tree, so it runs beside them: from the start when the window's number is given (a window
   // that turns out not to be the application's ends the run, and its image is never used),
@@ -59,7 +68,6 @@ void screenshotCommand() {
   auto app = resolveApp(args.front());
   auto [window, info] = axWindow(app, windowOption);
   if (!image.valid()) image = std::async(policy, captureImage, info.id);
-  platform::system().createDirectories(activityDir);
 
   const std::string path = out ? *out : screenshotPath(info.id);
   // Replacing a directory fails anyway; a device node or a link must not be replaced by a file.
@@ -78,7 +86,8 @@ void screenshotCommand() {
     });
   };
   auto written = encoded(path, std::nullopt, false);
-  auto framed = encoded(stagedFrame, previewMaxWidth, true);
+  auto framed = recording ? encoded(stagedFrame, previewMaxWidth, true)
+                          : std::async(std::launch::deferred, [] { return std::optional<platform::Size>(); });
   Collection collection = collect(window);
   if (!image.get()) captureFailed(info.id);
   auto size = written.get();
@@ -89,7 +98,7 @@ void screenshotCommand() {
          ". Check that its directory exists and can be written, then screenshot again.");
   }
   if (frameWritten && !system.rename(stagedFrame, framePath(info.id))) system.removeFile(stagedFrame);
-  recordActivityAfterFrame(app, info, "screenshot");
+  if (recording) recordActivityAfterFrame(app, info, "screenshot");
   emit(Json{{"ok", true},
             {"app", app.localizedName.value_or("")},
             {"window", info.id},

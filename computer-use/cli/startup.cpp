@@ -37,7 +37,7 @@ std::optional<std::string> option(const std::string& flag) {
 
 void askDorvForPermissionSetup() {
   auto& system = platform::system();
-  system.createDirectories(activityDir);
+  if (!prepareActivityDir()) return;
   // Whole-file replacement, so the host never reads half a request.
   const std::string path = activityDir + "/needs-permission";
   std::string body = Json{{"at", system.timeSince1970() * 1000.0}}.dump();
@@ -80,7 +80,7 @@ int run(int argc, char** argv) {
                "What was done until then stays done; check the window before acting again.");
   });
   args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  setPaths(platform::system().homeDirectory());
+  setPaths(userHome());
 
   const std::string first = args.empty() ? "help" : args.front();
   needsAccessibility = first != "apps" && first != "windows" && first != "help";

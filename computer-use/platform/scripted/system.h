@@ -25,15 +25,21 @@ class ScriptedSystem : public System {
   int32_t pid = 4242;
   int32_t ppid = 100;
   std::map<int32_t, int32_t> parents;  // pid -> parent, for parentPid
-  std::string home = "/home/user";
+  std::string home = "/home/user";  // as the session gives it
+  std::optional<std::string> user = std::string("user");
+  std::string accountHome = "/home/user";  // the user's own, from the account database
   std::map<std::string, std::string> otherHomes;  // login name -> home directory
   std::string tmp = "/tmp/";
   std::string currentDir = "/home/user/work";
   std::optional<std::string> executable = std::string("/usr/bin/dorv-computer-use");
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> links;       // path -> the path it points to
+  std::map<std::string, uint32_t> permissions;    // default 0700 for directories, 0600 for files
+  std::set<std::string> foreign;                  // paths that belong to another user
+  std::map<std::string, double> modified;         // path -> time of its last write (default 0)
   // A command writes its images on threads of their own while it reads the tree.
   std::recursive_mutex filesGuard;
-  std::set<std::string> directories;
+  std::set<std::string> directories{"/home/user"};
   std::set<std::string> unwritable;  // paths whose writes fail
   std::set<int> lockedElsewhere;     // lock fds whose flock is refused
   bool lockHeldElsewhere = false;    // every new lock fd is refused
@@ -50,11 +56,15 @@ class ScriptedSystem : public System {
   int32_t parentProcessId() override { return ppid; }
   std::optional<int32_t> parentPid(int32_t pid) override;
   std::string homeDirectory() override { return home; }
+  std::optional<std::string> userName() override { return user; }
   std::optional<std::string> homeDirectoryOf(const std::string& user) override;
   std::string temporaryDirectory() override { return tmp; }
   std::string currentDirectory() override { return currentDir; }
   std::optional<std::string> executablePath() override { return executable; }
-  bool createDirectories(const std::string& path) override;
+  FileStatus fileStatus(const std::string& path, bool followLinks) override;
+  std::vector<std::string> directoryEntries(const std::string& path) override;
+  bool createDirectory(const std::string& path) override;
+  bool setPermissions(const std::string& path, uint32_t permissions) override;
   bool writeFile(const std::string& path, std::string_view data) override;
   std::optional<std::string> readFile(const std::string& path, size_t maxBytes) override;
   bool rename(const std::string& from, const std::string& to) override;
