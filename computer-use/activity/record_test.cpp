@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "activity/ancestry.h"
 #include "core/run_state.h"
 #include "core/paths.h"
+#include "core/watchdog.h"
 #include "platform/scripted/desktop.h"
 
 namespace dorv {
@@ -143,6 +145,34 @@ TEST_F(RecordTest, StepsInOrderEvenWhenCaptureAndWritesFail) {
                        "open-lock " + dir + "/live.lock", "flock 10", "unlock 10", "close 10",
                        "spawn /usr/bin/dorv-computer-use /usr/bin/dorv-computer-use live"}));
   EXPECT_FALSE(desktop.system.files.count(activityPath));
+}
+
+TEST_F(RecordTest, TemporaryFilesOfKilledRunsGoOnceOlderThanAnyRun) {
+  auto& system = desktop.system;
+  const std::string dir = activityDir;
+  const double old = system.now - longestRunSeconds() - 1, young = system.now - 60;
+  const std::pair<std::string, double> planted[] = {
+      {"frame-7.png.99-ab12.tmp", old},
+      {"frame-7.png.99-ab12.tmp.99-cd.tmp", old},  // a staged frame's own temporary
+      {"activity.json.5-1f.tmp", young},            // a run writing now
+      {"notes.tmp", old},                           // not one of ours
+      {"windows.json.x-1f.tmp", old},
+  };
+  for (const auto& [name, time] : planted) {
+    system.files[dir + "/" + name] = "";
+    system.modified[dir + "/" + name] = time;
+  }
+  system.files[dir + "/windows.json.12-ef.tmp"] = "";
+  system.modified[dir + "/windows.json.12-ef.tmp"] = old;
+  system.foreign.insert(dir + "/windows.json.12-ef.tmp");
+  system.directories.insert({"/home/user/.dorv", dir});
+  recordActivity(app, window, "click");
+  std::vector<std::string> left;
+  for (const auto& name : system.directoryEntries(dir))
+    if (name.ends_with(".tmp")) left.push_back(name);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"activity.json.5-1f.tmp", "notes.tmp", "windows.json.12-ef.tmp",
+                                            "windows.json.x-1f.tmp"}));
 }
 
 TEST_F(RecordTest, TheActivityFolderIsPrivateAndNeverFollowed) {

@@ -149,6 +149,37 @@ TEST_F(ActingCommands, ScreenshotsWhereTheActivityFolderCannotBeUsed) {
             "--out, then screenshot again.");
 }
 
+TEST_F(ActingCommands, OutNamesTheFileSystemTakesOutsideTheActivityFilesOnly) {
+  // Every name a file system takes can be written, whatever the temporary name adds to it.
+  const std::string accents = [] {
+    std::string s;
+    for (int i = 0; i < 124; ++i) s += "é";
+    return s;
+  }();
+  for (const std::string& name : {std::string(250, 'x') + ".png", accents + ".png"}) {
+    const std::string path = "/tmp/" + name;
+    EXPECT_EQ(answer({"screenshot", "--out", path, "Notes"})["png"], path);
+    EXPECT_TRUE(desktop.system.files.count(path));
+    for (const auto& call : desktop.log.starting("png /tmp/")) EXPECT_EQ(text::wellFormed(call), call);
+  }
+  EXPECT_EQ(answer({"screenshot", "--out", "/tmp/" + std::string(252, 'x') + ".png", "Notes"}, 1)["error"],
+            "The --out file name is 256 bytes long; file systems take at most 255. Give a shorter name, then "
+            "screenshot again.");
+
+  // The activity folder's own files are the preview's, also when reached through a link; the
+  // window's screenshot may be named there.
+  answer({"screenshot", "Notes"});
+  desktop.system.links["/tmp/activity"] = activityDir;
+  const auto before = desktop.system.files;
+  for (const std::string& path : {liveLockPath, activityPath, framePath(7), std::string("/tmp/activity/windows.json")})
+    EXPECT_EQ(answer({"screenshot", "--out", path, "Notes"}, 1)["error"],
+              "The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. "
+              "Give a path outside /home/user/.dorv/computer-use, or leave --out out to keep the screenshot there.");
+  EXPECT_EQ(desktop.system.files, before);
+  EXPECT_EQ(answer({"screenshot", "--out", screenshotPath(7), "Notes"})["png"], screenshotPath(7));
+  for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
+}
+
 TEST_F(ActingCommands, ClickByIndexTriesPressThenSelectionThenFocusThenTheBackground) {
   auto result = answer({"click", "Notes", "--index", "0", "--at", "5,5"});
   EXPECT_EQ(result["clicked"], "[0] AXButton \"Save\"");

@@ -1,5 +1,6 @@
 // The screenshot command: the window's image and its numbered element list in one result.
 
+#include <algorithm>
 #include <future>
 
 #include "accessibility/collect.h"
@@ -37,6 +38,21 @@ namespace {
        "after that grant.");
 }
 
+// The last name of a path.
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Whether the path names a file of the activity directory other than the window's own
+// screenshot: the rest are the program's and the host's (the live loop's lock, the records, the
+// preview frames), and a screenshot written over them would break the preview.
+bool takesAnActivityFile(const std::string& path, uint32_t windowId) {
+  if (activityDir.empty() || fileName(path) == fileName(screenshotPath(windowId))) return false;
+  auto& system = platform::system();
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+  const auto in = system.fileStatus(directory, true);
+  return in.kind == platform::FileKind::directory && in.identity == system.fileStatus(activityDir, true).identity;
+}
+
 }  // namespace
 
 void screenshotCommand() {
@@ -51,6 +67,9 @@ void screenshotCommand() {
              : "Couldn't write the screenshot to " + activityDir +
                    ": that folder or its parent is a link or another user's, and Dorv keeps its files only in a "
                    "private folder of the user. Give a path to write with --out, then screenshot again.");
+  if (out && fileName(*out).size() > fileNameMaxBytes)
+    fail("The --out file name is " + std::to_string(fileName(*out).size()) + " bytes long; file systems take at most " +
+         std::to_string(fileNameMaxBytes) + ". Give a shorter name, then screenshot again.");
   // The capture has an X connection of its own and touches neither the application nor its
   // tree, so it runs beside them: from the start when the window's number is given (a window
   // that turns out not to be the application's ends the run, and its image is never used),
@@ -74,6 +93,9 @@ void screenshotCommand() {
   auto& system = platform::system();
   if (out && system.fileExists(path) && !system.isRegularFile(path))
     fail("The --out path " + path + " exists and isn't a regular file. Give the path of a PNG file to write.");
+  if (out && takesAnActivityFile(path, info.id))
+    fail("The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. Give "
+         "a path outside " + activityDir + ", or leave --out out to keep the screenshot there.");
   // The frame is written under a private name and takes its place only once the screenshot is
   // written: a failed screenshot records nothing.
   const std::string stagedFrame = temporaryPathFor(framePath(info.id));

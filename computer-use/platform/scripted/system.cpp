@@ -85,10 +85,12 @@ bool ScriptedSystem::setPermissions(const std::string& path, uint32_t mode) {
   return true;
 }
 
+bool ScriptedSystem::takesName(const std::string& path) { return path.size() - (path.rfind('/') + 1) <= 255; }
+
 bool ScriptedSystem::writeFile(const std::string& path, std::string_view data) {
   std::lock_guard hold(filesGuard);
   log_.add("write " + path);
-  if (unwritable.count(path) || fileExists(path) || links.count(path)) return false;
+  if (unwritable.count(path) || fileExists(path) || links.count(path) || !takesName(path)) return false;
   files[path] = std::string(data);
   modified[path] = now;
   return true;
@@ -105,7 +107,7 @@ bool ScriptedSystem::rename(const std::string& from, const std::string& to) {
   std::lock_guard hold(filesGuard);
   log_.add("rename " + from + " " + to);
   auto it = files.find(from);
-  if (it == files.end() || directories.count(to) || to.empty()) return false;
+  if (it == files.end() || directories.count(to) || to.empty() || !takesName(to)) return false;
   files[to] = it->second;
   files.erase(from);
   links.erase(to);

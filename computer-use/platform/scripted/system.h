@@ -80,6 +80,9 @@ class ScriptedSystem : public System {
   [[noreturn]] void exit(int status) override;
   [[noreturn]] void exitNow(int status) override;
 
+  // Whether a file system takes the last name of the path: 255 bytes at most.
+  static bool takesName(const std::string& path);
+
  private:
   CallLog& log_;
   int nextFd_ = 10;
