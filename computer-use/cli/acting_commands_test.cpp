@@ -180,6 +180,25 @@ TEST_F(ActingCommands, OutNamesTheFileSystemTakesOutsideTheActivityFilesOnly) {
   for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
+TEST_F(ActingCommands, AnApplicationThatQuitOrStalledIsNamedAsSuch) {
+  ax.applicationsAnswer = false;  // a call ran out of time, or the application went away
+  const std::string slow =
+      "The app is too slow to answer accessibility requests (it is busy, or its window holds very many objects), "
+      "so its window can't be read now. Try again in a moment.";
+  const std::string quit = "Notes quit during the run. Run `open` to start it again, or `apps` to see what runs now.";
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], slow);
+  EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], slow);
+  desktop.workspace.quit.insert(pid);
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"type", "Notes", "--index", "0", "--text", "x"}, 1)["error"], quit);
+  // A capture that finds no window is no missing permission either.
+  ax.applicationsAnswer = true;
+  desktop.capture.windows.clear();
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
+  EXPECT_FALSE(desktop.system.fileExists(activityDir + "/needs-permission"));
+}
+
 TEST_F(ActingCommands, ClickByIndexTriesPressThenSelectionThenFocusThenTheBackground) {
   auto result = answer({"click", "Notes", "--index", "0", "--at", "5,5"});
   EXPECT_EQ(result["clicked"], "[0] AXButton \"Save\"");

@@ -18,9 +18,10 @@
 namespace dorv {
 namespace {
 
-// A window the window manager has hidden cannot be captured on any system of this kind; only
-// a failure without a visible cause may be a missing permission.
-[[noreturn]] void captureFailed(uint32_t windowId) {
+// A window the window manager has hidden, or of an application that quit, cannot be captured on
+// any system of this kind; only a failure without a visible cause may be a missing permission.
+[[noreturn]] void captureFailed(const RunningApplication& app, uint32_t windowId) {
+  failIfQuit(app);
   const std::string id = std::to_string(windowId);
   switch (platform::windowServer().hiddenReason(windowId)) {
     case platform::HiddenReason::minimised:
@@ -110,8 +111,8 @@ void screenshotCommand() {
   auto written = encoded(path, std::nullopt, false);
   auto framed = recording ? encoded(stagedFrame, previewMaxWidth, true)
                           : std::async(std::launch::deferred, [] { return std::optional<platform::Size>(); });
-  Collection collection = collect(window);
-  if (!image.get()) captureFailed(info.id);
+  Collection collection = collect(window, app);
+  if (!image.get()) captureFailed(app, info.id);
   auto size = written.get();
   const bool frameWritten = framed.get().has_value();
   if (!size) {

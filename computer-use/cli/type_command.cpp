@@ -28,7 +28,7 @@ using platform::Value;
 
 // Presses or focuses element n of the window so that it takes the text; the element.
 AXUIElement prepareIndexed(const platform::RunningApplication& app, const ResolvedWindow& window, int64_t n) {
-  auto elements = collect(window.element).interactive;
+  auto elements = collect(window.element, app).interactive;
   if (n < 0 || n >= static_cast<int64_t>(elements.size()))
     fail("No element " + std::to_string(n) + ". Screenshot again.");
   const Element& element = elements[static_cast<size_t>(n)];
