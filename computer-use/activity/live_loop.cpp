@@ -62,6 +62,7 @@ bool refreshPass() {
   }
   if (young.empty()) return false;
   for (const auto& w : young) {
+    if (stopRequested()) break;
     // The window of an application that quit still keeps the loop alive until it is old.
     if (!platform::workspace().runningApplication(w.pid)) continue;
     WindowInfo window{w.windowId, "", {{0, 0}, {w.width, w.height}}, true};
@@ -77,7 +78,8 @@ void liveLoop() {
   for (;;) {
     armWatchdog(runBoundSeconds(0));
     if (!prepareActivityDir() || !refreshPass()) return;
-    platform::system().sleepMicros(liveRefreshMicros);
+    // A signal ends the loop at once, between two captures or during the pause.
+    if (waitForStop(liveRefreshMicros / 1e6)) return;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <utility>
 
 #include "core/run_state.h"
@@ -52,7 +53,9 @@ std::atomic<int> printedStatus{-1};  // -1 until the result is out
 std::function<void()> beforeFailure;
 
 std::mutex stopGuard;
-std::atomic<bool> stopRequested{false};
+std::atomic<bool> stopFlag{false};
+// Released with each request, for a step that waits.
+std::binary_semaphore stopSignal{0};
 std::string stopMessage;
 
 void print(const Json& result) {
@@ -79,11 +82,16 @@ void emit(Json result) {
 void requestStop(const std::string& message) {
   std::lock_guard lock(stopGuard);
   stopMessage = message;
-  stopRequested = true;
+  stopFlag = true;
+  stopSignal.release();
 }
 
+bool stopRequested() { return stopFlag; }
+
+bool waitForStop(double seconds) { return stopFlag || platform::system().wait(stopSignal, seconds); }
+
 void failIfStopRequested() {
-  if (!stopRequested) return;
+  if (!stopFlag) return;
   std::string message;
   {
     std::lock_guard lock(stopGuard);
@@ -120,7 +128,8 @@ int outputStatus() { return printedStatus > 0 ? 1 : 0; }
 
 void startOutput() {
   beforeFailure = nullptr;
-  stopRequested = false;
+  stopFlag = false;
+  (void)stopSignal.try_acquire();
   std::lock_guard lock(outputLock);
   printedStatus = -1;
 }

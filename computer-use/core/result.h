@@ -27,6 +27,10 @@ void setBeforeFailure(std::function<void()> step);
 void requestStop(const std::string& message);
 // Ends the run through fail when a stop was requested; called between the parts of long steps.
 void failIfStopRequested();
+// For the live loop, which has no result to print and ends quietly: whether a stop was
+// requested, and a pause that a request cuts short (true then).
+bool stopRequested();
+bool waitForStop(double seconds);
 
 // Ends the run from any thread when it cannot go on (a watchdog, a lost display, a signal):
 // prints the failure object unless the run's result is already out, with "frontmost" "?" since
