@@ -188,12 +188,20 @@ TEST_F(ActingCommands, AnApplicationThatQuitOrStalledIsNamedAsSuch) {
   const std::string quit = "Notes quit during the run. Run `open` to start it again, or `apps` to see what runs now.";
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], slow);
   EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], slow);
-  desktop.workspace.quit.insert(pid);
+  desktop.system.ended.insert(pid);  // killed after its name was resolved
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
   EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], quit);
   EXPECT_EQ(answer({"type", "Notes", "--index", "0", "--text", "x"}, 1)["error"], quit);
-  // A capture that finds no window is no missing permission either.
+  // Its calls failed at once rather than late; its windows and elements went with it; its window
+  // could not be captured: none of these is the cause.
   ax.applicationsAnswer = true;
+  EXPECT_EQ(answer({"click", "Notes", "--index", "5"}, 1)["error"], quit);
+  ax.node(application).attributes.erase("AXMainWindow");
+  ax.node(application).attributes["AXWindows"] = Value(Array{});
+  EXPECT_EQ(answer({"key", "Notes", "escape"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"focus", "Notes", "--window", "7"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"focus", "Notes", "--window", "8"}, 1)["error"], quit);
+  ax.node(application).attributes["AXMainWindow"] = Value(window);
   desktop.capture.windows.clear();
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
   EXPECT_FALSE(desktop.system.fileExists(activityDir + "/needs-permission"));

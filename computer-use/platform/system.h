@@ -43,6 +43,9 @@ class System {
   virtual int32_t parentProcessId() = 0;
   // The parent of any process, or none when it cannot be read.
   virtual std::optional<int32_t> parentPid(int32_t pid) = 0;
+  // Whether the process exists and has not ended (one that ended and waits for its parent to
+  // collect its status has ended).
+  virtual bool processRuns(int32_t pid) = 0;
 
   // The home directory as the session gives it (which a careless caller may have left empty,
   // relative or another's), and the per-user temporary directory (ends in "/").

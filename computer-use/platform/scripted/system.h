@@ -25,6 +25,7 @@ class ScriptedSystem : public System {
   int32_t pid = 4242;
   int32_t ppid = 100;
   std::map<int32_t, int32_t> parents;  // pid -> parent, for parentPid
+  std::set<int32_t> ended;             // processes that have ended; every other one runs
   std::string home = "/home/user";  // as the session gives it
   std::optional<std::string> user = std::string("user");
   std::string accountHome = "/home/user";  // the user's own, from the account database
@@ -55,6 +56,7 @@ class ScriptedSystem : public System {
   int32_t processId() override { return pid; }
   int32_t parentProcessId() override { return ppid; }
   std::optional<int32_t> parentPid(int32_t pid) override;
+  bool processRuns(int32_t pid) override { return ended.count(pid) == 0; }
   std::string homeDirectory() override { return home; }
   std::optional<std::string> userName() override { return user; }
   std::optional<std::string> homeDirectoryOf(const std::string& user) override;

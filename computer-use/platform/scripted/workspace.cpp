@@ -21,7 +21,6 @@ std::vector<RunningApplication> ScriptedWorkspace::runningApplications() {
 }
 
 std::optional<RunningApplication> ScriptedWorkspace::runningApplication(int32_t pid) {
-  if (quit.count(pid)) return std::nullopt;
   for (const auto& a : apps)
     if (a.processIdentifier == pid) return a;
   return std::nullopt;

@@ -2,7 +2,6 @@
 // Running applications as a test sets them.
 
 #include <map>
-#include <set>
 
 #include "platform/scripted/call_log.h"
 #include "platform/workspace.h"
@@ -23,8 +22,6 @@ class ScriptedWorkspace : public Workspace {
   std::vector<std::string> directories;
   std::vector<InstalledApplication> installed;
   std::string extension = ".app";
-  // Processes that quit once their application was resolved by name: still in the list, gone by pid.
-  std::set<int32_t> quit;
   // What a launch or open reports; no completion at all when unset.
   std::optional<OpenOutcome> openOutcome;
 

@@ -69,6 +69,14 @@ class LinuxSystem : public System {
     return static_cast<int32_t>(parent);
   }
 
+  bool processRuns(int32_t pid) override {
+    // Field 3 of /proc/<pid>/stat is the state: Z and X are a process that has ended.
+    auto stat = pid > 0 ? readFile("/proc/" + std::to_string(pid) + "/stat", 4096) : std::nullopt;
+    auto close = stat ? stat->rfind(") ") : std::string::npos;
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z' &&
+           (*stat)[close + 2] != 'X';
+  }
+
   std::string homeDirectory() override { return g_get_home_dir(); }
   std::optional<std::string> userName() override {
     std::vector<char> buffer(16384);
