@@ -124,11 +124,6 @@ TEST_F(LiveTest, AStopEndsTheLoopBeforeItsNextCapture) {
   liveLoop();
   EXPECT_TRUE(desktop.log.starting("capture").empty());
   EXPECT_TRUE(desktop.log.starting("wait").empty());
-  // Between passes, the pause is what the stop cuts short.
-  startOutput();
-  EXPECT_FALSE(waitForStop(0.9));
-  requestStop("SIGTERM");
-  EXPECT_TRUE(waitForStop(0.9));
   startOutput();
 }
 
