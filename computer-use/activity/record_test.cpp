@@ -138,7 +138,8 @@ TEST_F(RecordTest, StepsInOrderEvenWhenCaptureAndWritesFail) {
     if (call.rfind("sleep", 0) != 0) steps.push_back(call);
   const std::string dir = activityDir;
   EXPECT_EQ(steps, (std::vector<std::string>{
-                       "mkdir /home/user/.dorv", "mkdir " + dir, "capture 42", "write " + dir + "/activity.json.4242-5eed.tmp",
+                       "mkdir /home/user/.dorv", "mkdir " + dir, "capture 42",
+                       "write " + dir + "/activity.json.4242-5eed.tmp",
                        "remove " + dir + "/activity.json.4242-5eed.tmp",
                        "write " + dir + "/windows.json.4242-5eed.tmp",
                        "rename " + dir + "/windows.json.4242-5eed.tmp " + dir + "/windows.json",

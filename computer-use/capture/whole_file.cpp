@@ -13,7 +13,8 @@ constexpr const char* temporaryEnding = ".tmp";
 // Whether a file name ends the way temporaryPathFor ends one: ".<pid>-<hex>.tmp".
 bool isTemporaryName(const std::string& name) {
   const std::string ending = temporaryEnding;
-  if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0) return false;
+  if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+    return false;
   size_t at = name.size() - ending.size();
   const size_t hexEnd = at;
   while (at > 0 && std::isxdigit(static_cast<unsigned char>(name[at - 1]))) --at;

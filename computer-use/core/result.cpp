@@ -82,8 +82,7 @@ void emit(Json result) {
 void requestStop(const std::string& message) {
   std::lock_guard lock(stopGuard);
   stopMessage = message;
-  stopFlag = true;
-  stopSignal.release();
+  if (!stopFlag.exchange(true)) stopSignal.release();
 }
 
 bool stopRequested() { return stopFlag; }

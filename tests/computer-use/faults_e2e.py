@@ -436,8 +436,8 @@ class HostileCallers(SampleApps):
         before = os.stat(lock)
         for name in ("live.lock", "activity.json", "windows.json"):
             with self.subTest(name=name):
-                answer = self.assert_one_object(desktop.run("screenshot", pid, "--out", os.path.join(self.folder, name)),
-                                                status=1)
+                out = os.path.join(self.folder, name)
+                answer = self.assert_one_object(desktop.run("screenshot", pid, "--out", out), status=1)
                 self.assertIn("activity folder", answer["error"])
         self.assertEqual(os.stat(lock).st_ino, before.st_ino)
         self.run_ok("key", pid, "escape")

@@ -85,7 +85,8 @@ def hostile_callers():
     server = Server(running=True)
     service = start_service()
     service.wait_for(lambda e: e.get("type") == "ready", 0, "ready event")
-    bursts = {"start stop start": ["start", "stop", "start"], "500 pairs, then start": ["start", "stop"] * 500 + ["start"]}
+    bursts = {"start stop start": ["start", "stop", "start"],
+              "500 pairs, then start": ["start", "stop"] * 500 + ["start"]}
     for name, burst in bursts.items():
         with service.cond:
             at = len(service.events)
