@@ -13,8 +13,12 @@ packages=(
   libsoxr-dev libsndfile1-dev libasound2-dev libpulse-dev
   libgtk-3-dev
   libxres-dev libx11-xcb-dev
+  # Wayland sessions: client library, protocol descriptions and their scanner, pixman for scaling
+  libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev
   # headless desktop for tests and the demo
   xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
+  # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
+  sway xwayland qtwayland5
   # real applications of the end-to-end tests: a single-instance editor with a settings entry, Tk
   mousepad tk
   # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none

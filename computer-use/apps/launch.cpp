@@ -1,57 +1,25 @@
 #include "apps/launch.h"
 
-#include <glib.h>
-
+#include <algorithm>
 #include <memory>
 #include <semaphore>
 #include <string_view>
+#include <vector>
 
 #include "apps/running.h"
+#include "apps/url.h"
 
 #include "core/result.h"
 #include "platform/platform.h"
+#include "text/unicode.h"
 
 namespace dorv {
 namespace {
 
-// GUri accepts ASCII characters that no URI may hold (spaces, quotes, angle brackets...);
-// a string with one is not a URL. Other scripts pass, as in an internationalised address.
-bool hasOnlyURICharacters(std::string_view s) {
-  constexpr std::string_view excluded = " \"<>\\^`{|}";
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7F || excluded.find(static_cast<char>(c)) != std::string_view::npos) return false;
-  return true;
-}
-
-struct ParsedURL {
-  std::string scheme;
-  std::string host;
-};
-
-// The parts of an absolute URL that matter here, or none when the string is not one.
-std::optional<ParsedURL> parsed(const std::string& s) {
-  if (!hasOnlyURICharacters(s)) return std::nullopt;
-  GUri* uri = g_uri_parse(s.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return std::nullopt;
-  const char* host = g_uri_get_host(uri);
-  ParsedURL result{g_uri_get_scheme(uri), host ? host : ""};
-  g_uri_unref(uri);
-  return result;
-}
-
-bool beginsWithNumber(std::string_view s) {
-  if (s.empty()) return false;
-  const gunichar c = g_utf8_get_char_validated(s.data(), static_cast<gssize>(s.size()));
-  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
-  const GUnicodeType type = g_unichar_type(c);
-  return type == G_UNICODE_DECIMAL_NUMBER || type == G_UNICODE_LETTER_NUMBER ||
-         type == G_UNICODE_OTHER_NUMBER;
-}
-
 // A web address without a host ("", "?q") would open a browser on nothing.
 std::optional<std::string> withHTTP(const std::string& s) {
   std::string url = "http://" + s;
-  auto parts = parsed(url);
+  auto parts = parsedURL(url);
   if (!parts || parts->host.empty()) return std::nullopt;
   return url;
 }
@@ -71,6 +39,30 @@ std::string expandingTilde(const std::string& path) {
 
 std::string joined(const std::string& directory, const std::string& component) {
   return directory.ends_with('/') ? directory + component : directory + "/" + component;
+}
+
+// The path read from the directory when relative, without ".", "..", repeated or trailing
+// slashes. ".." takes the path as written, not where a link in it leads, as the shell's "cd"
+// does.
+std::string absolutePath(const std::string& path, const std::string& directory) {
+  const std::string full = path.starts_with('/') ? path : joined(directory, path);
+  std::vector<std::string_view> components;
+  for (size_t start = 0; start < full.size();) {
+    const size_t end = std::min(full.find('/', start), full.size());
+    const std::string_view component = std::string_view(full).substr(start, end - start);
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  std::string absolute;
+  for (const auto& component : components) absolute.append("/").append(component);
+  if (absolute.empty()) absolute = "/";
+  // POSIX leaves the meaning of a leading "//" to the system; three or more are one.
+  if (full.find_first_not_of('/') == 2 || full == "//") absolute.insert(0, "/");
+  return absolute;
 }
 
 struct PendingOpen {
@@ -100,10 +92,10 @@ std::optional<std::string> applicationURL(const std::string& name) {
 }
 
 std::optional<std::string> webURL(const std::string& s) {
-  auto parts = parsed(s);
+  auto parts = parsedURL(s);
   if (!parts) return withHTTP(s);
   // "localhost:8080" parses as the scheme "localhost"; a number after the colon shows a port.
-  if (beginsWithNumber(std::string_view(s).substr(parts->scheme.size() + 1))) return withHTTP(s);
+  if (text::beginsWithNumber(std::string_view(s).substr(parts->scheme.size() + 1))) return withHTTP(s);
   return s;
 }
 
@@ -111,18 +103,11 @@ std::optional<std::string> targetURL(const std::string& target) {
   // An empty target names no file, not even the current directory, and no web address.
   if (target.empty()) return std::nullopt;
   auto& system = platform::system();
-  gchar* absolute =
-      g_canonicalize_filename(expandingTilde(target).c_str(), system.currentDirectory().c_str());
-  const std::string path = absolute;
-  g_free(absolute);
+  const std::string path = absolutePath(expandingTilde(target), system.currentDirectory());
   if (!system.fileExists(path) && !target.starts_with('/') && !target.starts_with('~') &&
       !target.starts_with('.'))
     return webURL(target);
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) return std::nullopt;
-  std::string url = uri;
-  g_free(uri);
-  return url;
+  return fileURL(path);
 }
 
 std::string lastPathComponent(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// The command handlers. Each prints its result through emit or ends the run through fail.
+// The command handlers, one file each. Each prints its result through emit or ends the run
+// through fail.
 
 namespace dorv {
 
@@ -9,6 +10,8 @@ void screenshotCommand();
 void clickCommand();
 void dragCommand();
 void typeCommand();
+void keyCommand();
+void openCommand();
 void focusCommand();
 
 }  // namespace dorv

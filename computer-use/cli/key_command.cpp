@@ -4,9 +4,9 @@
 #include "accessibility/window_resolution.h"
 #include "activity/record.h"
 #include "apps/running.h"
+#include "cli/commands.h"
 #include "core/result.h"
 #include "core/run_state.h"
-#include "cli/key_open_commands.h"
 #include "input/keyboard.h"
 
 namespace dorv {

@@ -1,4 +1,4 @@
-#include "cli/key_open_commands.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "accessibility/focus.h"
 #include "apps/launch.h"
 #include "apps/running.h"
+#include "cli/commands.h"
 #include "core/run_state.h"
-#include "cli/key_open_commands.h"
 
 namespace dorv {
 namespace {

@@ -11,7 +11,6 @@
 #include "cli/commands.h"
 #include "core/run_state.h"
 #include "core/paths.h"
-#include "cli/key_open_commands.h"
 #include "cli/live.h"
 #include "core/result.h"
 #include "core/watchdog.h"

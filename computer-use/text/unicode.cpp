@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -85,6 +86,13 @@ std::string trimmed(const std::string& s) {
     end = before;
   }
   return toUtf8(u.tempSubStringBetween(start, end));
+}
+
+bool beginsWithNumber(std::string_view s) {
+  int32_t i = 0;
+  UChar32 c = -1;
+  if (!s.empty()) U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), c);
+  return c >= 0 && (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
 }
 
 std::u16string utf16(const std::string& s) {

@@ -2,6 +2,7 @@
 // Unicode operations on UTF-8 strings, through ICU.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorv::text {
@@ -30,6 +31,9 @@ std::string prefix(const std::string& s, size_t n);
 
 // Without Unicode white space and line breaks at either end.
 std::string trimmed(const std::string& s);
+
+// Whether the first character is a number of any script (a digit, a letter or another number).
+bool beginsWithNumber(std::string_view s);
 
 // The UTF-16 code units of a string.
 std::u16string utf16(const std::string& s);

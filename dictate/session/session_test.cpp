@@ -1,4 +1,4 @@
-#include "tests/session_fixture.h"
+#include "session/session_fixture.h"
 
 namespace dictate::testing {
 namespace {

@@ -1,8 +1,8 @@
 #include "session/tap.h"
 
 #include "platform/scripted/scripted_platform.h"
-#include "tests/captured_output.h"
-#include "tests/session_fixture.h"
+#include "protocol/captured_output.h"
+#include "session/session_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "platform/linux/audio_devices.h"
+#include "platform/linux/capture_device.h"
+#include "platform/linux/playback_device.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/capture_engine.h"
 
-#include "platform/linux/audio_devices.h"
+#include "platform/linux/capture_device.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "platform/linux/sound_player.h"
 
-#include "platform/linux/audio_devices.h"
+#include "platform/linux/playback_device.h"
 
 #include <sndfile.h>
 

@@ -1,4 +1,4 @@
-#include "tests/captured_output.h"
+#include "protocol/captured_output.h"
 
 #include "protocol/emitter.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/scripted/scripted_platform.h"
+#include "protocol/captured_output.h"
 #include "session/chime.h"
 #include "session/session.h"
-#include "tests/captured_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,24 +1,11 @@
-// The read-only listing commands: apps and windows.
+// The windows command: an application's windows with their ids, titles, visibility and frames.
 
 #include "apps/running.h"
 #include "apps/windows.h"
 #include "cli/commands.h"
 #include "core/run_state.h"
-#include "platform/platform.h"
 
 namespace dorv {
-
-void appsCommand() {
-  Json apps = Json::array();
-  const auto running = platform::workspace().runningApplications();
-  const auto windows = windowsByOwner();
-  for (const auto& app : running) {
-    if (app.activationPolicy != platform::ActivationPolicy::regular) continue;
-    auto own = windows.find(app.processIdentifier);
-    apps.push_back(appRecord(app, own == windows.end() ? 0 : own->second.size()));
-  }
-  emit(Json{{"ok", true}, {"apps", std::move(apps)}});
-}
 
 void windowsCommand() {
   if (args.empty()) fail("windows needs an app");

@@ -3,7 +3,6 @@
 #include "platform/speech_platform.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -21,23 +20,10 @@ public:
   virtual std::variant<size_t, std::string> read(float* into, size_t frames) = 0;
 };
 
-// An open output for float samples. Every call may block, as for CaptureDevice. Releasing it
-// stops the sound and closes the device.
-class PlaybackDevice {
-public:
-  virtual ~PlaybackDevice() = default;
-  // Queues interleaved frames, waiting for room; false once the device has failed.
-  virtual bool write(const float* samples, size_t frames) = 0;
-  // Seconds of queued sound not yet heard; none once the device has failed.
-  virtual std::optional<double> pending() = 0;
-};
-
-// The sound server's default source and sink when a PulseAudio-protocol server is reachable;
-// null otherwise.
+// The sound server's default source when a PulseAudio-protocol server is reachable; null
+// otherwise.
 std::unique_ptr<CaptureDevice> openPulseCapture(unsigned rate);
-std::unique_ptr<PlaybackDevice> openPulsePlayback(unsigned rate, unsigned channels);
-// ALSA's default devices; null when they cannot be opened with these parameters.
+// ALSA's default capture device; null when it cannot be opened with this rate.
 std::unique_ptr<CaptureDevice> openAlsaCapture(unsigned rate);
-std::unique_ptr<PlaybackDevice> openAlsaPlayback(unsigned rate, unsigned channels);
 
 }  // namespace dictate::device

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless sway session: sway (wlroots' headless backend, pixman
+# rendering, no input devices, Xwayland started on the first X client) with a D-Bus session bus of
+# its own, on which the accessibility bus comes up by activation. Everything started here is
+# stopped by process id when the command ends.
+#
+# sway refuses to run as root, so as root (CI) the session and the command run as the ordinary
+# user dorv-sway, made once. That user cannot read a build tree under /root: what the command
+# must run is copied into the run's private folder (--copy PATH, a file or a folder), and every
+# word of the command that names a copied path is replaced by the copy's path.
+#
+# Inside, the command finds WAYLAND_DISPLAY, SWAYSOCK, DISPLAY (Xwayland's),
+# DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and HOME (all private) and TEST_RUN_DIR, and nothing
+# else of the caller's environment but PATH and the variables named by --keep NAME.
+#
+# Options: --scale S       the output's scale (its mode grows with it: the layout stays 1280x800)
+#          --outputs 2     a second output of the same size, right of the first
+set -uo pipefail
+
+usage() { echo "usage: $0 [--scale S] [--outputs 1|2] [--copy PATH]... [--keep NAME]... [--] command [args...]" >&2; exit 2; }
+
+scale=1
+outputs=1
+copies=()
+kept=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --scale) scale=${2:-}; shift 2 || usage ;;
+    --outputs) outputs=${2:-}; shift 2 || usage ;;
+    --copy) copies+=("${2:-}"); shift 2 || usage ;;
+    --keep) kept+=("${2:-}"); shift 2 || usage ;;
+    --) shift; break ;;
+    -*) usage ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || usage
+[[ "$scale" =~ ^[0-9]+(\.[0-9]+)?$ ]] && [[ "$outputs" =~ ^[12]$ ]] || usage
+
+user=dorv-sway
+if [ "$(id -u)" -eq 0 ]; then
+  # Made once; no home of its own (HOME is the run's) and no login.
+  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
+  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups --)
+  # Xwayland's sockets go to the shared X socket folder, which root may not have made yet.
+  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+else
+  user=$(id -un)
+  as_user=()
+fi
+
+RUN=$(mktemp -d /tmp/dorv-sway.XXXXXX)
+mkdir -p "$RUN/home" "$RUN/runtime" "$RUN/bin"
+chmod 700 "$RUN" "$RUN/runtime"
+pids=()
+
+cleanup() {
+  # What D-Bus activation started (the accessibility bus, its registry, portals...) is found by
+  # the process id of every connection still on the private bus.
+  if [ -S "$RUN/runtime/bus" ]; then
+    for name in $("${as_user[@]}" env -i DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/runtime/bus" timeout 2 \
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames 2>/dev/null |
+        awk -F'"' '/string ":/ {print $2}'); do
+      pid=$("${as_user[@]}" env -i DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/runtime/bus" timeout 2 \
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:"$name" 2>/dev/null | awk '/uint32/ {print $2}')
+      [ -n "$pid" ] && pids+=("$pid")
+    done
+  fi
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  for _ in $(seq 20); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$RUN"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# What the command runs, copied where the user can read it.
+declare -A copied=()
+for path in "${copies[@]}"; do
+  [ -e "$path" ] || { echo "$0: no such file: $path" >&2; exit 2; }
+  dest="$RUN/bin/$(basename "$path")"
+  cp -a "$path" "$dest" || exit 1
+  copied["$path"]=$dest
+done
+command=()
+for word in "$@"; do command+=("${copied[$word]:-$word}"); done
+
+# Output modes are device pixels: the layout stays 1280x800 at any scale.
+width=$(awk -v s="$scale" 'BEGIN { printf "%d", 1280 * s + 0.5 }')
+height=$(awk -v s="$scale" 'BEGIN { printf "%d", 800 * s + 0.5 }')
+{
+  echo "output HEADLESS-1 mode ${width}x${height} position 0 0 scale $scale"
+  echo "output HEADLESS-2 mode ${width}x${height} position 1280 0 scale $scale"
+  echo "xwayland enable"
+  # Children of sway see its session: the Wayland display, the IPC socket, Xwayland's display.
+  echo "exec $RUN/session.sh"
+} > "$RUN/sway.conf"
+cat > "$RUN/session.sh" <<SESSION
+#!/bin/sh
+printf '%s\\n' "\$WAYLAND_DISPLAY" "\$SWAYSOCK" "\$DISPLAY" > "$RUN/session.tmp" && mv "$RUN/session.tmp" "$RUN/session"
+SESSION
+chmod 755 "$RUN/session.sh"
+
+[ "$(id -u)" -eq 0 ] && chown -R "$user:" "$RUN"
+
+base_env=(HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime" PATH="$PATH" LANG=C.UTF-8
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/runtime/bus")
+
+"${as_user[@]}" env -i "${base_env[@]}" dbus-daemon --session --nofork --address="unix:path=$RUN/runtime/bus" \
+  >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$RUN/runtime/bus" ] && break; sleep 0.05; done
+
+"${as_user[@]}" env -i "${base_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  WLR_HEADLESS_OUTPUTS="$outputs" sway -c "$RUN/sway.conf" >"$RUN/sway.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$RUN/session" ] && break; sleep 0.05; done
+if [ ! -s "$RUN/session" ]; then
+  echo "$0: sway did not start:" >&2
+  tail -n 20 "$RUN/sway.log" >&2
+  exit 1
+fi
+mapfile -t session < "$RUN/session"
+
+keep_env=()
+for name in "${kept[@]}"; do [ -n "${!name+x}" ] && keep_env+=("$name=${!name}"); done
+
+"${as_user[@]}" env -i "${base_env[@]}" "${keep_env[@]}" TEST_RUN_DIR="$RUN" WAYLAND_DISPLAY="${session[0]}" \
+  SWAYSOCK="${session[1]}" DISPLAY="${session[2]}" "${command[@]}"
+status=$?
+exit $status
