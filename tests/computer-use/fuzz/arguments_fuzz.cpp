@@ -49,36 +49,42 @@ std::string utf8(char32_t c) {
   return out;
 }
 
+// The standard's table 3-7 of well-formed sequences: the lead bytes, the length of their
+// sequences and the range of the second byte (every later byte is 80..BF).
+struct Lead {
+  unsigned first, last;
+  size_t length;
+  unsigned low, high;
+};
+constexpr Lead leads[] = {
+    {0x00, 0x7F, 1, 0, 0},       {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 // The code points of the bytes, each maximal subpart of an ill-formed sequence as one U+FFFD:
-// the longest start of a well-formed sequence (the standard's table 3-7), or one byte.
+// the longest start of a well-formed sequence, or one byte.
 std::u32string decoded(const std::string& bytes) {
   std::u32string out;
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead < 0x80) length = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    if (length == 0) {
+    const Lead* row = nullptr;
+    for (const Lead& l : leads)
+      if (lead >= l.first && lead <= l.last) row = &l;
+    if (!row) {
       out += U'\uFFFD';
       ++i;
       continue;
     }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t c = row->length == 1 ? lead : lead & (0x7F >> row->length);
     size_t taken = 1;
-    for (; taken < length && i + taken < bytes.size(); ++taken) {
+    for (; taken < row->length && i + taken < bytes.size(); ++taken) {
       const unsigned next = static_cast<unsigned char>(bytes[i + taken]);
-      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
+      if (next < (taken == 1 ? row->low : 0x80) || next > (taken == 1 ? row->high : 0xBF)) break;
       c = (c << 6) | (next & 0x3F);
     }
-    out += taken == length ? c : U'\uFFFD';
+    out += taken == row->length ? c : U'\uFFFD';
     i += taken;
   }
   return out;
