@@ -1,5 +1,6 @@
 #include "accessibility/attributes.h"
 
+#include "apps/running.h"
 #include "core/result.h"
 #include "platform/platform.h"
 #include "text/unicode.h"
@@ -109,10 +110,11 @@ std::optional<std::string> stringValue(const AXUIElement& element) {
   return *s;
 }
 
-void failUnlessAnswering(const AXUIElement& element) {
-  if (!platform::accessibility().applicationAnswers(element))
-    fail("The app is too slow to answer accessibility requests (it is busy, or its window holds very many "
-         "objects), so its window can't be read now. Try again in a moment.");
+void failUnlessAnswering(const AXUIElement& element, const platform::RunningApplication& app) {
+  failIfQuit(app);
+  if (platform::accessibility().applicationAnswers(element)) return;
+  fail("The app is too slow to answer accessibility requests (it is busy, or its window holds very many "
+       "objects), so its window can't be read now. Try again in a moment.");
 }
 
 }  // namespace dorv::ax

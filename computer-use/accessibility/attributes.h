@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/value.h"
+#include "platform/workspace.h"
 
 // Kept apart from dorv::text, the Unicode helpers, whose name the attribute reader shares.
 namespace dorv::ax {
@@ -53,8 +54,9 @@ AXUIElement inWindow(const AXUIElement& element, uint32_t windowId);
 // "AXValue" as a string; an empty string stays "".
 std::optional<std::string> stringValue(const AXUIElement& element);
 
-// Ends the run when the element's application stopped answering in time during the run: what
-// was read of it may be a part only, and an empty or cut list must not pass for its window.
-void failUnlessAnswering(const AXUIElement& element);
+// Ends the run when the element's application, app, stopped answering in time during the run
+// (or quit): what was read of it may be a part only, and an empty or cut list must not pass for
+// its window.
+void failUnlessAnswering(const AXUIElement& element, const platform::RunningApplication& app);
 
 }  // namespace dorv::ax

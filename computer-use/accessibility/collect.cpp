@@ -89,10 +89,10 @@ std::string coordinate(double v) {
 
 }  // namespace
 
-Collection collect(const platform::AXUIElement& root) {
+Collection collect(const platform::AXUIElement& root, const platform::RunningApplication& app) {
   Walk walk;
   walk.visit(root, 0);
-  ax::failUnlessAnswering(root);
+  ax::failUnlessAnswering(root, app);
   return std::move(walk.result);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/value.h"
+#include "platform/workspace.h"
 
 namespace dorv {
 
@@ -29,8 +30,9 @@ struct Collection {
 };
 
 // Depth first, an element before its descendants. Bounded whatever the tree: 60 levels below
-// the root, 4000 visits, 300 elements, 80 texts of at most 120 characters.
-Collection collect(const platform::AXUIElement& root);
+// the root, 4000 visits, 300 elements, 80 texts of at most 120 characters. The run ends when the
+// application, app, stopped answering or quit meanwhile.
+Collection collect(const platform::AXUIElement& root, const platform::RunningApplication& app);
 
 // One line per element, for example `[2] Button "OK" @120,45`: the position is the frame's
 // centre relative to the origin, and "?" for a coordinate that cannot be given.

@@ -17,6 +17,7 @@ class Collect : public ::testing::Test {
   scripted::ScriptedDesktop desktop;
   scripted::ScriptedAccessibility& ax = desktop.accessibility;
   AXUIElement window = ax.make("window", "AXWindow", {{0, 0}, {800, 600}});
+  RunningApplication app = desktop.workspace.add(30, "Notes");
 
   AXUIElement add(const AXUIElement& parent, const std::string& name, const std::string& role,
                   Rect frame = {{10, 10}, {20, 20}}, std::vector<std::string> actions = {}) {
@@ -48,7 +49,7 @@ TEST_F(Collect, PreOrderWithActionableParentsAndChildren) {
   ax.node(roleless).attributes.erase("AXRole");
   add(window, "plainImage", "AXImage");
 
-  auto c = collect(window);
+  auto c = collect(window, app);
   EXPECT_EQ(labels(c), (std::vector<std::string>{"row", "cell", "inGroup", "image", "roleless"}));
   EXPECT_EQ(c.interactive[3].role, "AXImage");
   EXPECT_EQ(c.interactive[4].role, "");
@@ -60,7 +61,7 @@ TEST_F(Collect, PreOrderWithActionableParentsAndChildren) {
 
 TEST_F(Collect, StopsAtThreeHundredElementsAndFourThousandVisits) {
   for (int i = 0; i < 500; ++i) add(window, "b" + std::to_string(i), "AXButton");
-  auto c = collect(window);
+  auto c = collect(window, app);
   ASSERT_EQ(c.interactive.size(), 300u);
   EXPECT_EQ(c.interactive.front().label, "b0");
   EXPECT_EQ(c.interactive.back().label, "b299");
@@ -72,7 +73,7 @@ TEST_F(Collect, StopsAtThreeHundredElementsAndFourThousandVisits) {
   for (int i = 0; i < 3998; ++i) add(wide, "g" + std::to_string(i), "AXGroup");
   add(wide, "visit4000", "AXButton");
   add(wide, "visit4001", "AXButton");
-  EXPECT_EQ(labels(collect(wide)), (std::vector<std::string>{"visit4000"}));
+  EXPECT_EQ(labels(collect(wide, app)), (std::vector<std::string>{"visit4000"}));
 }
 
 TEST_F(Collect, DepthSixtyIsTheDeepestLevel) {
@@ -80,7 +81,7 @@ TEST_F(Collect, DepthSixtyIsTheDeepestLevel) {
   for (int level = 1; level <= 59; ++level) parent = add(parent, "g" + std::to_string(level), "AXGroup");
   auto at60 = add(parent, "level60", "AXButton");
   add(at60, "level61", "AXButton");
-  EXPECT_EQ(labels(collect(window)), (std::vector<std::string>{"level60"}));
+  EXPECT_EQ(labels(collect(window, app)), (std::vector<std::string>{"level60"}));
 }
 
 TEST_F(Collect, SmallOrFramelessElementsAreSkippedButTheirChildrenVisited) {
@@ -93,7 +94,7 @@ TEST_F(Collect, SmallOrFramelessElementsAreSkippedButTheirChildrenVisited) {
   auto tiny = staticText(nan, "tiny", Value("unread"));
   ax.node(tiny).attributes["AXSize"] = Value(Size{1, 1});
   (void)negative;
-  auto c = collect(window);
+  auto c = collect(window, app);
   EXPECT_EQ(labels(c), (std::vector<std::string>{"field", "negative"}));
   EXPECT_TRUE(c.texts.empty());
   EXPECT_EQ(describe(c.interactive, {0, 0})[1], "[1] Button \"negative\" @90,90");
@@ -106,7 +107,7 @@ TEST_F(Collect, ValuesAreCutAndKeptEvenWhenEmpty) {
   ax.node(empty).attributes["AXValue"] = Value("");
   auto slider = add(window, "slider", "AXSlider");
   ax.node(slider).attributes["AXValue"] = Value(0.5);
-  auto c = collect(window);
+  auto c = collect(window, app);
   EXPECT_EQ(c.interactive[0].value, std::string(80, 'x'));
   EXPECT_EQ(c.interactive[1].value, "");
   EXPECT_EQ(c.interactive[2].value, std::nullopt);
@@ -121,7 +122,7 @@ TEST_F(Collect, TextsFallBackToTheTitleAreTrimmedCutAndLimited) {
   staticText(window, "long", Value("\u2003 " + std::string(200, 'y') + "\n"));
   staticText(window, "none", Value());
   for (int i = 0; i < 80; ++i) staticText(window, "t" + std::to_string(i), Value("text " + std::to_string(i)));
-  auto c = collect(window);
+  auto c = collect(window, app);
   ASSERT_EQ(c.texts.size(), 80u);
   EXPECT_EQ(c.texts[0], "from title");
   EXPECT_EQ(c.texts[1], std::string(120, 'y'));
@@ -132,7 +133,7 @@ TEST_F(Collect, TextsFallBackToTheTitleAreTrimmedCutAndLimited) {
 TEST_F(Collect, AnUnreadableTreeGivesNothing) {
   ax.node(window).gone = AXErrorCode::cannotComplete;
   add(window, "b", "AXButton");
-  auto c = collect(window);
+  auto c = collect(window, app);
   EXPECT_TRUE(c.interactive.empty());
   EXPECT_TRUE(c.texts.empty());
 }

@@ -4,6 +4,7 @@
 
 #include "accessibility/attributes.h"
 #include "accessibility/focus.h"
+#include "apps/running.h"
 
 #include "core/result.h"
 #include "input/key_window.h"
@@ -64,6 +65,12 @@ const std::optional<Function>& resolvedOnce(const char* name) {
 }
 
 bool isWindow(const AXUIElement& e) { return text(e, "AXRole") == "AXWindow"; }
+
+// The windows of an application that quit went with it: that, not the window, is the cause then.
+[[noreturn]] void noSuchWindow(const RunningApplication& app, const std::string& message) {
+  failIfQuit(app);
+  fail(message);
+}
 
 }  // namespace
 
@@ -133,7 +140,7 @@ ResolvedWindow axWindow(const RunningApplication& app, std::optional<uint32_t> w
     for (const WindowInfo& w : search.list)
       if (!w.onScreen && isOnASpace(w.id)) elsewhere.push_back(w.id);
     if (auto r = search.onOtherSpace(elsewhere)) return *r;
-    failUnlessAnswering(search.application);
+    failUnlessAnswering(search.application, app);
     fail(app.localizedName.value_or("App") + " has no accessible window.");
   }
 
@@ -141,12 +148,12 @@ ResolvedWindow axWindow(const RunningApplication& app, std::optional<uint32_t> w
   const std::string message =
       "Window " + std::to_string(n) + " isn't one of this app's accessible windows. Run `windows` for ids.";
   const WindowInfo* listed = search.entry(n);
-  if (!listed) fail(message);
+  if (!listed) noSuchWindow(app, message);
   for (const AXUIElement& candidate : candidates)
     if (windowServerId(candidate) == n) return *search.resolved(candidate);
-  if (listed->onScreen || !isOnASpace(n)) fail(message);
+  if (listed->onScreen || !isOnASpace(n)) noSuchWindow(app, message);
   if (auto r = search.onOtherSpace({n})) return *r;
-  fail(message);
+  noSuchWindow(app, message);
 }
 
 }  // namespace dorv

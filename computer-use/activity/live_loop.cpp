@@ -8,6 +8,7 @@
 #include "activity/record.h"
 #include "activity/window_list.h"
 #include "capture/capture.h"
+#include "core/paths.h"
 #include "core/watchdog.h"
 
 #include "platform/platform.h"
@@ -61,6 +62,7 @@ bool refreshPass() {
   }
   if (young.empty()) return false;
   for (const auto& w : young) {
+    if (stopRequested()) break;
     // The window of an application that quit still keeps the loop alive until it is old.
     if (!platform::workspace().runningApplication(w.pid)) continue;
     WindowInfo window{w.windowId, "", {{0, 0}, {w.width, w.height}}, true};
@@ -70,12 +72,14 @@ bool refreshPass() {
 }
 
 void liveLoop() {
-  if (!takeLiveLock()) return;
-  // Each pass is bounded like a run: a stuck capture must not hold the lock for ever.
+  if (!prepareActivityDir() || !takeLiveLock()) return;
+  // Each pass is bounded like a run: a stuck capture must not hold the lock for ever. The folder
+  // is checked again before each: a link put in its place is not written through.
   for (;;) {
     armWatchdog(runBoundSeconds(0));
-    if (!refreshPass()) return;
-    platform::system().sleepMicros(liveRefreshMicros);
+    if (!prepareActivityDir() || !refreshPass()) return;
+    // A signal ends the loop at once, between two captures or during the pause.
+    if (waitForStop(liveRefreshMicros / 1e6)) return;
   }
 }
 

@@ -26,8 +26,9 @@ std::vector<RecentWindow> recentWindows();
 // application still runs. False when no window was young enough.
 bool refreshPass();
 
-// Holds the live lock and refreshes pass after pass until no window is young enough; returns
-// at once when another loop holds the lock.
+// Holds the live lock and refreshes pass after pass until no window is young enough, the
+// activity directory cannot be used or a stop is requested (requestStop); returns at once when
+// another loop holds the lock.
 void liveLoop();
 
 }  // namespace dorv

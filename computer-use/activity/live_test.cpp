@@ -111,8 +111,20 @@ TEST_F(LiveTest, LoopEndsTwentySecondsAfterTheLastAction) {
   liveLoop();
   // Ages 5.0 s, 5.9 s ... 19.4 s are refreshed; 20.3 s ends the loop.
   EXPECT_EQ(desktop.log.starting("capture").size(), 17u);
-  EXPECT_EQ(desktop.log.starting("sleep 900000").size(), 17u);
-  EXPECT_EQ(desktop.log.calls.back(), "sleep 900000");
+  EXPECT_EQ(desktop.log.starting("wait 0.9").size(), 17u);
+  EXPECT_EQ(desktop.log.calls.back(), "wait 0.900000");
+}
+
+TEST_F(LiveTest, AStopEndsTheLoopBeforeItsNextCapture) {
+  desktop.capture.windows[1] = {400, 300};
+  desktop.capture.windows[2] = {400, 300};
+  windowList({{"1", {{"pid", 77}, {"windowId", 1}, {"at", nowMillis()}}},
+              {"2", {{"pid", 77}, {"windowId", 2}, {"at", nowMillis()}}}});
+  requestStop("SIGTERM");
+  liveLoop();
+  EXPECT_TRUE(desktop.log.starting("capture").empty());
+  EXPECT_TRUE(desktop.log.starting("wait").empty());
+  startOutput();
 }
 
 }  // namespace

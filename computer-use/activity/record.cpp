@@ -9,6 +9,7 @@
 #include "capture/whole_file.h"
 #include "core/run_state.h"
 #include "core/paths.h"
+#include "core/watchdog.h"
 #include "platform/platform.h"
 
 namespace dorv {
@@ -43,7 +44,7 @@ void writeFrame(const WindowInfo& window, const platform::Image& image) {
 
 void recordActivity(const platform::RunningApplication& app, const WindowInfo& window,
                     const std::string& action) {
-  platform::system().createDirectories(activityDir);
+  if (!prepareActivityDir()) return;
   writeFrame(window, captureImage(window.id));
   recordActivityAfterFrame(app, window, action);
 }
@@ -65,6 +66,7 @@ void recordActivityAfterFrame(const platform::RunningApplication& app, const Win
   pruneWindowList(list, now - windowMemorySeconds * 1000.0, now);
   writeJSON(list, windowsPath);
 
+  removeStaleTemporaries(activityDir, longestRunSeconds());
   startLiveLoop();
 }
 

@@ -21,8 +21,9 @@ void recordActivity(const platform::RunningApplication& app, const WindowInfo& w
                     const std::string& action);
 
 // recordActivity in two steps, for a command that holds an image of the window taken moments
-// ago: the frame from that image (which touches neither the window nor the tree, so it may run
-// beside a walk), then, once it is written, the rest.
+// ago and has prepared the activity directory (prepareActivityDir): the frame from that image
+// (which touches neither the window nor the tree, so it may run beside a walk), then, once it is
+// written, the rest.
 void writeFrame(const WindowInfo& window, const platform::Image& image);
 void recordActivityAfterFrame(const platform::RunningApplication& app, const WindowInfo& window,
                               const std::string& action);

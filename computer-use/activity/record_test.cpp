@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "activity/ancestry.h"
 #include "core/run_state.h"
 #include "core/paths.h"
+#include "core/watchdog.h"
 #include "platform/scripted/desktop.h"
 
 namespace dorv {
@@ -134,13 +138,103 @@ TEST_F(RecordTest, StepsInOrderEvenWhenCaptureAndWritesFail) {
     if (call.rfind("sleep", 0) != 0) steps.push_back(call);
   const std::string dir = activityDir;
   EXPECT_EQ(steps, (std::vector<std::string>{
-                       "mkdir " + dir, "capture 42", "write " + dir + "/activity.json.4242-5eed.tmp",
+                       "mkdir /home/user/.dorv", "mkdir " + dir, "capture 42",
+                       "write " + dir + "/activity.json.4242-5eed.tmp",
                        "remove " + dir + "/activity.json.4242-5eed.tmp",
                        "write " + dir + "/windows.json.4242-5eed.tmp",
                        "rename " + dir + "/windows.json.4242-5eed.tmp " + dir + "/windows.json",
                        "open-lock " + dir + "/live.lock", "flock 10", "unlock 10", "close 10",
                        "spawn /usr/bin/dorv-computer-use /usr/bin/dorv-computer-use live"}));
   EXPECT_FALSE(desktop.system.files.count(activityPath));
+}
+
+TEST_F(RecordTest, TemporaryFilesOfKilledRunsGoOnceOlderThanAnyRun) {
+  auto& system = desktop.system;
+  const std::string dir = activityDir;
+  const double old = system.now - longestRunSeconds() - 1, young = system.now - 60;
+  const std::pair<std::string, double> planted[] = {
+      {"frame-7.png.99-ab12.tmp", old},
+      {"frame-7.png.99-ab12.tmp.99-cd.tmp", old},  // a staged frame's own temporary
+      {"activity.json.5-1f.tmp", young},            // a run writing now
+      {"notes.tmp", old},                           // not one of ours
+      {"windows.json.x-1f.tmp", old},
+  };
+  for (const auto& [name, time] : planted) {
+    system.files[dir + "/" + name] = "";
+    system.modified[dir + "/" + name] = time;
+  }
+  system.files[dir + "/windows.json.12-ef.tmp"] = "";
+  system.modified[dir + "/windows.json.12-ef.tmp"] = old;
+  system.foreign.insert(dir + "/windows.json.12-ef.tmp");
+  system.directories.insert({"/home/user/.dorv", dir});
+  recordActivity(app, window, "click");
+  std::vector<std::string> left;
+  for (const auto& name : system.directoryEntries(dir))
+    if (name.ends_with(".tmp")) left.push_back(name);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"activity.json.5-1f.tmp", "notes.tmp", "windows.json.12-ef.tmp",
+                                            "windows.json.x-1f.tmp"}));
+}
+
+TEST_F(RecordTest, TheActivityFolderIsPrivateAndNeverFollowed) {
+  auto& system = desktop.system;
+  const std::string parent = "/home/user/.dorv";
+  const std::string dir = activityDir;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool recorded;
+  };
+  const std::vector<Case> cases{
+      {"missing", [] {}, true},
+      {"open to others",
+       [&] {
+         system.directories.insert({parent, dir});
+         system.permissions[parent] = 0755;
+         system.permissions[dir] = 0777;
+       },
+       true},
+      // Ours alone: a link in its place gives way to a directory, and its target is left alone.
+      {"activity folder a link",
+       [&] {
+         system.directories.insert({parent, "/tmp/elsewhere"});
+         system.links[dir] = "/tmp/elsewhere";
+       },
+       true},
+      // The host's folder is never followed, nor replaced.
+      {"parent a link",
+       [&] {
+         system.directories.insert({"/tmp/elsewhere", "/tmp/elsewhere/computer-use"});
+         system.links[parent] = "/tmp/elsewhere";
+       },
+       false},
+      {"another user's",
+       [&] {
+         system.directories.insert({parent, dir});
+         system.foreign.insert(dir);
+       },
+       false},
+      {"a file", [&] { system.files[parent] = ""; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system.directories = {"/home/user"};
+    system.files.clear();
+    system.links.clear();
+    system.permissions.clear();
+    system.foreign.clear();
+    c.arrange();
+    desktop.log.clear();
+    recordActivity(app, window, "click");
+    EXPECT_EQ(system.files.count(activityPath), c.recorded ? 1u : 0u);
+    EXPECT_EQ(desktop.log.starting("spawn").size(), c.recorded ? 1u : 0u);
+    for (const auto& [path, data] : system.files) EXPECT_EQ(path.rfind("/tmp/", 0), std::string::npos) << path;
+    if (!c.recorded) continue;
+    for (const std::string& d : {parent, dir}) {
+      EXPECT_EQ(system.fileStatus(d, false).kind, platform::FileKind::directory) << d;
+      EXPECT_EQ(system.fileStatus(d, false).permissions, 0700u) << d;
+    }
+  }
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ RunningApplication resolveApp(const std::string& name) {
   fail("No running app matches \"" + name + "\". Run `apps` to list them.");
 }
 
+void failIfQuit(const RunningApplication& app) {
+  if (platform::system().processRuns(app.processIdentifier)) return;
+  fail(app.localizedName.value_or("The app") + " quit during the run. Run `open` to start it again, or `apps` to "
+       "see what runs now.");
+}
+
 Json appRecord(const RunningApplication& app, size_t windowCount) {
   return Json{
       {"pid", app.processIdentifier},

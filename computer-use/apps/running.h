@@ -22,6 +22,11 @@ bool displayedNameMatches(const std::string& displayed, const std::string& name)
 // runningApp, or the run ends with the hint to list the running applications.
 RunningApplication resolveApp(const std::string& name);
 
+// Ends the run with the message that the application quit, when its process has ended: what
+// failed or came back empty had that cause then, not slowness, a missing window or element, or
+// a missing permission.
+void failIfQuit(const RunningApplication& app);
+
 // The app record of the apps listing, with the number of its windows.
 Json appRecord(const RunningApplication& app, size_t windowCount);
 

@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/result.h"
 #include "cli/run_for_test.h"
+#include "text/unicode.h"
 
 namespace dorv {
 namespace {
@@ -130,6 +131,82 @@ TEST_F(ActingCommands, AScreenshotThatCapturesNothingAsksForThePermission) {
   for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
+TEST_F(ActingCommands, ScreenshotsWhereTheActivityFolderCannotBeUsed) {
+  // The host's folder is a link: nothing is written through it, and a screenshot needs --out.
+  desktop.system.directories.insert({"/tmp/elsewhere", "/tmp/elsewhere/computer-use"});
+  desktop.system.links["/home/user/.dorv"] = "/tmp/elsewhere";
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
+            "Couldn't write the screenshot to /home/user/.dorv/computer-use: that folder or its parent is a link or "
+            "another user's, and Dorv keeps its files only in a private folder of the user. Give a path to write "
+            "with --out, then screenshot again.");
+  EXPECT_EQ(answer({"screenshot", "--out", "/tmp/w.png", "Notes"})["png"], "/tmp/w.png");
+  for (const auto& [path, data] : desktop.system.files) EXPECT_EQ(path, "/tmp/w.png");
+  // No home folder at all.
+  desktop.system.home = "";
+  desktop.system.user.reset();
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
+            "Couldn't write the screenshot: this user has no home folder to keep it in. Give a path to write with "
+            "--out, then screenshot again.");
+}
+
+TEST_F(ActingCommands, OutNamesTheFileSystemTakesOutsideTheActivityFilesOnly) {
+  // Every name a file system takes can be written, whatever the temporary name adds to it.
+  const std::string accents = [] {
+    std::string s;
+    for (int i = 0; i < 124; ++i) s += "é";
+    return s;
+  }();
+  for (const std::string& name : {std::string(250, 'x') + ".png", accents + ".png"}) {
+    const std::string path = "/tmp/" + name;
+    EXPECT_EQ(answer({"screenshot", "--out", path, "Notes"})["png"], path);
+    EXPECT_TRUE(desktop.system.files.count(path));
+    for (const auto& call : desktop.log.starting("png /tmp/")) EXPECT_EQ(text::wellFormed(call), call);
+  }
+  EXPECT_EQ(answer({"screenshot", "--out", "/tmp/" + std::string(252, 'x') + ".png", "Notes"}, 1)["error"],
+            "The --out file name is 256 bytes long; file systems take at most 255. Give a shorter name, then "
+            "screenshot again.");
+
+  // The activity folder's own files are the preview's, also when reached through a link; the
+  // window's screenshot may be named there.
+  answer({"screenshot", "Notes"});
+  desktop.system.links["/tmp/activity"] = activityDir;
+  const auto before = desktop.system.files;
+  for (const std::string& path : {liveLockPath, activityPath, framePath(7), std::string("/tmp/activity/windows.json")})
+    EXPECT_EQ(answer({"screenshot", "--out", path, "Notes"}, 1)["error"],
+              "The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. "
+              "Give a path outside /home/user/.dorv/computer-use, or leave --out out to keep the screenshot there.");
+  EXPECT_EQ(desktop.system.files, before);
+  EXPECT_EQ(answer({"screenshot", "--out", screenshotPath(7), "Notes"})["png"], screenshotPath(7));
+  for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
+}
+
+TEST_F(ActingCommands, AnApplicationThatQuitOrStalledIsNamedAsSuch) {
+  ax.applicationsAnswer = false;  // a call ran out of time, or the application went away
+  const std::string slow =
+      "The app is too slow to answer accessibility requests (it is busy, or its window holds very many objects), "
+      "so its window can't be read now. Try again in a moment.";
+  const std::string quit = "Notes quit during the run. Run `open` to start it again, or `apps` to see what runs now.";
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], slow);
+  EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], slow);
+  desktop.system.ended.insert(pid);  // killed after its name was resolved
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"type", "Notes", "--index", "0", "--text", "x"}, 1)["error"], quit);
+  // Its calls failed at once rather than late; its windows and elements went with it; its window
+  // could not be captured: none of these is the cause.
+  ax.applicationsAnswer = true;
+  EXPECT_EQ(answer({"click", "Notes", "--index", "5"}, 1)["error"], quit);
+  ax.node(application).attributes.erase("AXMainWindow");
+  ax.node(application).attributes["AXWindows"] = Value(Array{});
+  EXPECT_EQ(answer({"key", "Notes", "escape"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"focus", "Notes", "--window", "7"}, 1)["error"], quit);
+  EXPECT_EQ(answer({"focus", "Notes", "--window", "8"}, 1)["error"], quit);
+  ax.node(application).attributes["AXMainWindow"] = Value(window);
+  desktop.capture.windows.clear();
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);
+  EXPECT_FALSE(desktop.system.fileExists(activityDir + "/needs-permission"));
+}
+
 TEST_F(ActingCommands, ClickByIndexTriesPressThenSelectionThenFocusThenTheBackground) {
   auto result = answer({"click", "Notes", "--index", "0", "--at", "5,5"});
   EXPECT_EQ(result["clicked"], "[0] AXButton \"Save\"");
@@ -163,6 +240,17 @@ TEST_F(ActingCommands, ClickByIndexOutOfRangeOrWithoutAWay) {
   for (auto at : {"10, 20", "10", "1,2,3", "inf,3", ""})
     EXPECT_EQ(answer({"click", "Notes", "--at", at}, 1)["error"], "--at takes x,y") << at;
   EXPECT_FALSE(desktop.system.fileExists(activityPath));
+}
+
+TEST_F(ActingCommands, AResultThatCannotBeWrittenEndsWithStatusOne) {
+  // The click is done, but the host never learns it: the status must not say all went well.
+  desktop.system.outputWritable = false;
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "0"}).status, 1);
+  EXPECT_EQ(desktop.log.starting("perform save AXPress").size(), 1u);
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "9"}).status, 1);
+  EXPECT_EQ(runProgram(desktop, {"help"}).status, 1);
+  desktop.system.outputWritable = true;
+  EXPECT_EQ(runProgram(desktop, {"click", "Notes", "--index", "0"}).status, 0);
 }
 
 TEST_F(ActingCommands, ClickAtAPointPressesTheNearestPressableAncestorBelowTheWindow) {
@@ -247,6 +335,37 @@ TEST_F(ActingCommands, TypeFallsBackToKeyEventsWhenTheInsertionShowsNoEffect) {
   desktop.events.posted.clear();
   EXPECT_EQ(answer({"type", "Notes", "--text", "", "--keys"})["typed"], "");
   EXPECT_TRUE(desktop.events.posted.empty());
+}
+
+TEST_F(ActingCommands, TypeSendsAndReportsOnlyValidTypableText) {
+  ax.node(application).attributes["AXFocusedUIElement"] = Value(field);
+  ax.node(field).settable.insert("AXSelectedText");
+  // Ill-formed UTF-8 would abort the process inside the accessibility bus's library; control
+  // characters other than tab and line breaks type nothing. The insertion, the key events and
+  // "typed" all carry the same text.
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\xff" "cd", "ab\uFFFDcd"},
+      {"\xc3", "\uFFFD"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"a\x7f" "b\x01\x1b\x08\tc\r\n\xc2\x85", "ab\tc\r\n"},
+  };
+  for (const auto& [given, sent] : cases) {
+    for (bool keys : {false, true}) {
+      SCOPED_TRACE(sent + (keys ? " --keys" : ""));
+      ax.node(field).attributes.erase("AXSelectedText");
+      desktop.events.posted.clear();
+      std::vector<std::string> words{"type", "Notes", "--text", given};
+      if (keys) words.push_back("--keys");
+      EXPECT_EQ(answer(words)["typed"], sent);
+      auto* inserted = ax.node(field).attributes["AXSelectedText"].get<std::string>();
+      EXPECT_EQ(inserted ? *inserted : "(none)", keys ? "(none)" : sent);
+      std::u16string typed;
+      for (const auto& event : desktop.events.posted)
+        if (event.type == CGEventType::keyDown) typed += event.unicode;
+      EXPECT_EQ(typed, text::utf16(sent));
+    }
+  }
 }
 
 TEST_F(ActingCommands, TypeByIndexPreparesThatElementAndPausesFirst) {

@@ -52,7 +52,7 @@ struct Clicked {
 };
 
 Clicked clickByIndex(const platform::RunningApplication& app, const ResolvedWindow& window, int64_t n) {
-  auto elements = collect(window.element).interactive;
+  auto elements = collect(window.element, app).interactive;
   if (n < 0 || n >= static_cast<int64_t>(elements.size()))
     fail("No element " + std::to_string(n) + "; the window has " + std::to_string(elements.size()) +
          ". Screenshot again.");

@@ -18,6 +18,7 @@ struct KeyAndOpen : ::testing::Test {
   RunningApplication viewer{30, "org.example.Viewer", "Viewer", "/apps/org.example.Viewer.desktop"};
 
   KeyAndOpen() {
+    setPaths(desktop.system.home);
     auto& ws = desktop.workspace;
     ws.add(10, "Front");
     ws.add(20, "Editor").bundlePath = "/apps/editor.desktop";

@@ -1,5 +1,6 @@
 // The screenshot command: the window's image and its numbered element list in one result.
 
+#include <algorithm>
 #include <future>
 
 #include "accessibility/collect.h"
@@ -17,9 +18,10 @@
 namespace dorv {
 namespace {
 
-// A window the window manager has hidden cannot be captured on any system of this kind; only
-// a failure without a visible cause may be a missing permission.
-[[noreturn]] void captureFailed(uint32_t windowId) {
+// A window the window manager has hidden, or of an application that quit, cannot be captured on
+// any system of this kind; only a failure without a visible cause may be a missing permission.
+[[noreturn]] void captureFailed(const RunningApplication& app, uint32_t windowId) {
+  failIfQuit(app);
   const std::string id = std::to_string(windowId);
   switch (platform::windowServer().hiddenReason(windowId)) {
     case platform::HiddenReason::minimised:
@@ -37,11 +39,38 @@ namespace {
        "after that grant.");
 }
 
+// The last name of a path.
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Whether the path names a file of the activity directory other than the window's own
+// screenshot: the rest are the program's and the host's (the live loop's lock, the records, the
+// preview frames), and a screenshot written over them would break the preview.
+bool takesAnActivityFile(const std::string& path, uint32_t windowId) {
+  if (activityDir.empty() || fileName(path) == fileName(screenshotPath(windowId))) return false;
+  auto& system = platform::system();
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+  const auto in = system.fileStatus(directory, true);
+  return in.kind == platform::FileKind::directory && in.identity == system.fileStatus(activityDir, true).identity;
+}
+
 }  // namespace
 
 void screenshotCommand() {
   auto out = option("--out");
   if (args.empty()) fail("screenshot needs an app");
+  // Recording is best-effort, but without --out the image itself goes to the activity directory.
+  const bool recording = prepareActivityDir();
+  if (!out && !recording)
+    fail(activityDir.empty()
+             ? "Couldn't write the screenshot: this user has no home folder to keep it in. Give a path to write "
+               "with --out, then screenshot again."
+             : "Couldn't write the screenshot to " + activityDir +
+                   ": that folder or its parent is a link or another user's, and Dorv keeps its files only in a "
+                   "private folder of the user. Give a path to write with --out, then screenshot again.");
+  if (out && fileName(*out).size() > fileNameMaxBytes)
+    fail("The --out file name is " + std::to_string(fileName(*out).size()) + " bytes long; file systems take at most " +
+         std::to_string(fileNameMaxBytes) + ". Give a shorter name, then screenshot again.");
   // The capture has an X connection of its own and touches neither the application nor its
   // tree, so it runs beside them: from the start when the window's number is given (a window
   // that turns out not to be the application's ends the run, and its image is never used),
@@ -59,13 +88,15 @@ void screenshotCommand() {
   auto app = resolveApp(args.front());
   auto [window, info] = axWindow(app, windowOption);
   if (!image.valid()) image = std::async(policy, captureImage, info.id);
-  platform::system().createDirectories(activityDir);
 
   const std::string path = out ? *out : screenshotPath(info.id);
   // Replacing a directory fails anyway; a device node or a link must not be replaced by a file.
   auto& system = platform::system();
   if (out && system.fileExists(path) && !system.isRegularFile(path))
     fail("The --out path " + path + " exists and isn't a regular file. Give the path of a PNG file to write.");
+  if (out && takesAnActivityFile(path, info.id))
+    fail("The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. Give "
+         "a path outside " + activityDir + ", or leave --out out to keep the screenshot there.");
   // The frame is written under a private name and takes its place only once the screenshot is
   // written: a failed screenshot records nothing.
   const std::string stagedFrame = temporaryPathFor(framePath(info.id));
@@ -78,9 +109,10 @@ void screenshotCommand() {
     });
   };
   auto written = encoded(path, std::nullopt, false);
-  auto framed = encoded(stagedFrame, previewMaxWidth, true);
-  Collection collection = collect(window);
-  if (!image.get()) captureFailed(info.id);
+  auto framed = recording ? encoded(stagedFrame, previewMaxWidth, true)
+                          : std::async(std::launch::deferred, [] { return std::optional<platform::Size>(); });
+  Collection collection = collect(window, app);
+  if (!image.get()) captureFailed(app, info.id);
   auto size = written.get();
   const bool frameWritten = framed.get().has_value();
   if (!size) {
@@ -89,7 +121,7 @@ void screenshotCommand() {
          ". Check that its directory exists and can be written, then screenshot again.");
   }
   if (frameWritten && !system.rename(stagedFrame, framePath(info.id))) system.removeFile(stagedFrame);
-  recordActivityAfterFrame(app, info, "screenshot");
+  if (recording) recordActivityAfterFrame(app, info, "screenshot");
   emit(Json{{"ok", true},
             {"app", app.localizedName.value_or("")},
             {"window", info.id},

@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "core/watchdog.h"
 #include "platform/platform.h"
+#include "text/unicode.h"
 
 namespace dorv {
 
@@ -35,7 +36,7 @@ std::optional<std::string> option(const std::string& flag) {
 
 void askDorvForPermissionSetup() {
   auto& system = platform::system();
-  system.createDirectories(activityDir);
+  if (!prepareActivityDir()) return;
   // Whole-file replacement, so the host never reads half a request.
   const std::string path = activityDir + "/needs-permission";
   std::string body = Json{{"at", system.timeSince1970() * 1000.0}}.dump();
@@ -78,7 +79,7 @@ int run(int argc, char** argv) {
                "What was done until then stays done; check the window before acting again.");
   });
   args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  setPaths(platform::system().homeDirectory());
+  setPaths(userHome());
 
   const std::string first = args.empty() ? "help" : args.front();
   needsAccessibility = first != "apps" && first != "windows" && first != "help";
@@ -112,15 +113,15 @@ int run(int argc, char** argv) {
     if (auto id = parseInteger(*value, 0, std::numeric_limits<uint32_t>::max()))
       windowOption = static_cast<uint32_t>(*id);
   sayOption = option("--say");
+  if (sayOption) sayOption = text::wellFormed(*sayOption);
 
   for (const auto& [word, handler] : handlers) {
     if (command == word) {
       handler();
-      return 0;
+      return outputStatus();
     }
   }
-  platform::system().writeStandardOutput(usageText);
-  return 0;
+  return platform::system().writeStandardOutput(usageText) ? 0 : 1;
 }
 
 }  // namespace dorv

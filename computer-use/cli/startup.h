@@ -16,7 +16,7 @@ void askDorvForPermissionSetup();
 extern const char* const usageText;
 
 // The whole run: start-up, the permission gate, the shared options, dispatch. Returns the
-// exit status of a run that did not exit by itself.
+// exit status of a run that did not exit by itself: 1 also when its output could not be written.
 int run(int argc, char** argv);
 
 }  // namespace dorv

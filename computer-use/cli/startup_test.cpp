@@ -116,6 +116,34 @@ TEST(Options, WindowAndSayAreTakenBeforeDispatchWhereverTheyStand) {
   EXPECT_EQ(runProgram(desktop, {"apps", "--window", "3"}).status, 0);
 }
 
+TEST(Startup, TheHomeIsTheAccountsWhenTheSessionsIsEmptyRelativeOrAnothers) {
+  ScriptedDesktop desktop;
+  desktop.accessibility.trusted = false;  // every run writes the permission request
+  desktop.system.directories.insert({"/srv/me", "/home/other", "/home/user/work"});
+  desktop.system.foreign.insert("/home/other");
+  desktop.system.links["/home/me"] = "/srv/me";
+  const std::pair<std::string, std::string> cases[] = {
+      {"/srv/me", "/srv/me"},     {"/home/me", "/home/me"},  // the session's own choice, also through a link
+      {"", "/home/user"},         {"work", "/home/user"},   {"/home/other", "/home/user"},
+      {"/nowhere", "/home/user"},
+  };
+  for (const auto& [session, home] : cases) {
+    desktop.system.home = session;
+    desktop.system.files.clear();
+    EXPECT_EQ(runProgram(desktop, {"key", "Notes", "escape"}).status, 1) << session;
+    EXPECT_TRUE(desktop.system.files.count(home + "/.dorv/computer-use/needs-permission")) << session;
+    EXPECT_EQ(desktop.system.files.size(), 1u) << session;
+  }
+  // Without any home directory the run still answers, and nothing lands at the root.
+  desktop.system.home = "";
+  desktop.system.user.reset();
+  desktop.system.files.clear();
+  EXPECT_EQ(runProgram(desktop, {"key", "Notes", "escape"}).status, 1);
+  EXPECT_EQ(activityDir, "");
+  EXPECT_TRUE(desktop.system.files.empty());
+  EXPECT_TRUE(desktop.log.starting("mkdir /.dorv").empty());
+}
+
 TEST(Startup, RemembersTheFrontApplicationAndStartsWithoutStolenFocus) {
   ScriptedDesktop desktop;
   desktop.workspace.add(7, "Notes");

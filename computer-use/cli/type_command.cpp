@@ -18,6 +18,7 @@
 #include "input/gestures.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
+#include "text/unicode.h"
 
 namespace dorv {
 namespace {
@@ -27,7 +28,7 @@ using platform::Value;
 
 // Presses or focuses element n of the window so that it takes the text; the element.
 AXUIElement prepareIndexed(const platform::RunningApplication& app, const ResolvedWindow& window, int64_t n) {
-  auto elements = collect(window.element).interactive;
+  auto elements = collect(window.element, app).interactive;
   if (n < 0 || n >= static_cast<int64_t>(elements.size()))
     fail("No element " + std::to_string(n) + ". Screenshot again.");
   const Element& element = elements[static_cast<size_t>(n)];
@@ -62,8 +63,10 @@ bool inserted(const AXUIElement& target, const std::string& text, bool keysWante
 }  // namespace
 
 void typeCommand() {
-  auto text = option("--text");
-  if (!text) fail("type needs --text");
+  auto given = option("--text");
+  if (!given) fail("type needs --text");
+  // Decoded once: what is inserted or typed, and reported, is the same valid text.
+  const std::string text = text::typable(*given);
   if (args.empty()) fail("type needs an app");
   auto captureReady = prepareCapture();  // for the frame after the typing
   auto app = resolveApp(args.front());
@@ -83,14 +86,14 @@ void typeCommand() {
   const bool keysWanted = std::find(args.begin(), args.end(), "--keys") != args.end();
 
   std::string via = "AXSelectedText";
-  if (!inserted(target, *text, keysWanted)) {
+  if (!inserted(target, text, keysWanted)) {
     ensureKeyWindow(app, window.info.id);
-    postText(app.processIdentifier, *text);
+    postText(app.processIdentifier, text);
     via = "key events";
   }
   restoreFront(app);
   recordActivity(app, window.info, "type");
-  emit(Json{{"ok", true}, {"typed", *text}, {"via", via}});
+  emit(Json{{"ok", true}, {"typed", text}, {"via", via}});
 }
 
 }  // namespace dorv

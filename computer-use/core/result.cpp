@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <utility>
 
 #include "core/run_state.h"
@@ -52,13 +53,15 @@ std::atomic<int> printedStatus{-1};  // -1 until the result is out
 std::function<void()> beforeFailure;
 
 std::mutex stopGuard;
-std::atomic<bool> stopRequested{false};
+std::atomic<bool> stopFlag{false};
+// Released with each request, for a step that waits.
+std::binary_semaphore stopSignal{0};
 std::string stopMessage;
 
 void print(const Json& result) {
   std::lock_guard lock(outputLock);
-  platform::system().writeStandardOutput(prettyJson(result) + "\n");
-  printedStatus = result.value("ok", false) ? 0 : 1;
+  const bool written = platform::system().writeStandardOutput(prettyJson(result) + "\n");
+  printedStatus = written && result.value("ok", false) ? 0 : 1;
 }
 
 }  // namespace
@@ -79,11 +82,15 @@ void emit(Json result) {
 void requestStop(const std::string& message) {
   std::lock_guard lock(stopGuard);
   stopMessage = message;
-  stopRequested = true;
+  if (!stopFlag.exchange(true)) stopSignal.release();
 }
 
+bool stopRequested() { return stopFlag; }
+
+bool waitForStop(double seconds) { return stopFlag || platform::system().wait(stopSignal, seconds); }
+
 void failIfStopRequested() {
-  if (!stopRequested) return;
+  if (!stopFlag) return;
   std::string message;
   {
     std::lock_guard lock(stopGuard);
@@ -109,16 +116,19 @@ void abandonRun(const std::string& message) {
   if (printedStatus < 0 && lock.owns_lock()) {
     Json failure{{"ok", false}, {"error", message}, {"frontmost", "?"}};
     if (stoleFocus) failure["stoleFocus"] = true;
-    platform::system().writeStandardOutput(prettyJson(failure) + "\n");
+    (void)platform::system().writeStandardOutput(prettyJson(failure) + "\n");
     printedStatus = 1;
   }
   platform::system().exitNow(printedStatus >= 0 ? printedStatus.load() : 1);
   std::abort();  // exitNow never returns
 }
 
+int outputStatus() { return printedStatus > 0 ? 1 : 0; }
+
 void startOutput() {
   beforeFailure = nullptr;
-  stopRequested = false;
+  stopFlag = false;
+  (void)stopSignal.try_acquire();
   std::lock_guard lock(outputLock);
   printedStatus = -1;
 }

@@ -27,6 +27,10 @@ void setBeforeFailure(std::function<void()> step);
 void requestStop(const std::string& message);
 // Ends the run through fail when a stop was requested; called between the parts of long steps.
 void failIfStopRequested();
+// For the live loop, which has no result to print and ends quietly: whether a stop was
+// requested, and a pause that a request cuts short (true then).
+bool stopRequested();
+bool waitForStop(double seconds);
 
 // Ends the run from any thread when it cannot go on (a watchdog, a lost display, a signal):
 // prints the failure object unless the run's result is already out, with "frontmost" "?" since
@@ -36,6 +40,10 @@ void failIfStopRequested();
 
 // A new run: nothing of it has been printed yet.
 void startOutput();
+
+// The exit status of a run that printed its result and returned: 0 for a success written whole,
+// 1 for a failure or a result that could not be written (the host has no answer then).
+int outputStatus();
 
 // The layout emit prints: two-space indentation, " : " between key and value, keys in
 // code-point order; invalid UTF-8 is replaced rather than failing.

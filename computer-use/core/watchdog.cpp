@@ -46,6 +46,8 @@ void keepWatch() {
 
 double runBoundSeconds(size_t argumentBytes) { return 60.0 + 0.05 * static_cast<double>(argumentBytes); }
 
+double longestRunSeconds() { return runBoundSeconds(argumentBytesMax); }
+
 void armWatchdog(double seconds) {
   static const bool started = [] {
     std::thread(keepWatch).detach();

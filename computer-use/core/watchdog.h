@@ -12,6 +12,14 @@ namespace dorv {
 // character.
 double runBoundSeconds(size_t argumentBytes);
 
+// The most bytes of arguments a process can be given: Linux takes at most three quarters of
+// 8 MiB whatever the stack's limit, macOS 1 MiB.
+inline constexpr size_t argumentBytesMax = 6 << 20;
+
+// Longer than any run can last: its temporary files are then left over from a run killed while
+// it wrote them. (A pass of the live loop is bounded like a run without arguments.)
+double longestRunSeconds();
+
 // Ends the run through abandonRun once the seconds have passed, unless armed again or disarmed
 // before. One watchdog per process.
 void armWatchdog(double seconds);

@@ -19,6 +19,18 @@ std::string toUtf8(const icu::UnicodeString& s) {
 
 }  // namespace
 
+std::string wellFormed(const std::string& s) { return toUtf8(icu::UnicodeString::fromUTF8(s)); }
+
+std::string typable(const std::string& s) {
+  icu::UnicodeString in = icu::UnicodeString::fromUTF8(s);
+  icu::UnicodeString out;
+  for (int32_t i = 0; i < in.length(); i = in.moveIndex32(i, 1)) {
+    const UChar32 c = in.char32At(i);
+    if (u_charType(c) != U_CONTROL_CHAR || c == u'\t' || c == u'\n' || c == u'\r') out.append(c);
+  }
+  return toUtf8(out);
+}
+
 std::string lowercase(const std::string& s) {
   return toUtf8(icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()));
 }

@@ -7,6 +7,16 @@
 
 namespace dorv::text {
 
+// The string as valid UTF-8: each ill-formed sequence (a stray byte, a cut or overlong sequence, a
+// surrogate) becomes U+FFFD, as every function here reads its argument. Text from outside the
+// program is decoded once with it, before it goes anywhere that takes only UTF-8 (the
+// accessibility bus aborts the process on anything else).
+std::string wellFormed(const std::string& s);
+
+// What a keyboard can type of a text: the text wellFormed, without its control characters other
+// than tab, line feed and carriage return (no key types a DEL, an escape or a NUL as text).
+std::string typable(const std::string& s);
+
 // The full Unicode lowercase mapping (locale-independent).
 std::string lowercase(const std::string& s);
 

@@ -1,5 +1,7 @@
 #include "protocol/command_stream.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -9,10 +11,28 @@ namespace dictate {
 
 namespace {
 
-void readLines(int fd, const StreamPtr<std::string>& lines) {
+// Whether input can be read from fd before stopFd becomes readable; false at a stop.
+bool waitForInput(int fd, int stopFd) {
+  if (stopFd < 0) return true;
+  pollfd watched[] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  for (;;) {
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read reports what is wrong
+    }
+    if (watched[1].revents != 0) return false;
+    if (watched[0].revents != 0) return true;
+  }
+}
+
+void readLines(int fd, int stopFd, const StreamPtr<std::string>& lines) {
   std::string pending;
   char chunk[65536];
   for (;;) {
+    if (!waitForInput(fd, stopFd)) {
+      pending.clear();  // a stop ends the input where it is: no half line is taken for a command
+      break;
+    }
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -27,14 +47,18 @@ void readLines(int fd, const StreamPtr<std::string>& lines) {
     pending.append(at, end);
   }
   if (!pending.empty()) lines->yield(std::move(pending));
-  lines->finish();
 }
 
 }  // namespace
 
-StreamPtr<std::string> commandStream(int fd) {
+StreamPtr<std::string> commandStream(int fd, int stopFd, std::function<void()> ended) {
   auto lines = makeStream<std::string>();
-  std::thread([fd, lines] { readLines(fd, lines); }).detach();
+  std::thread([fd, stopFd, lines, ended = std::move(ended)] {
+    readLines(fd, stopFd, lines);
+    // Before the consumer learns of the end, so that what ended sets up holds for its stop.
+    if (ended) ended();
+    lines->finish();
+  }).detach();
   return lines;
 }
 

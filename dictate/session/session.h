@@ -36,6 +36,8 @@ private:
   asio::awaitable<void> announceReady();
   asio::awaitable<void> prewarm();
   asio::awaitable<void> start();
+  // Every way a start ends: not starting any more, and the start that waited for it begins.
+  void endStart();
   // Without the end chime when the process is about to exit, which would only cut it short.
   asio::awaitable<void> stop(bool endChime = true);
   void teardown();
@@ -62,6 +64,10 @@ private:
   bool listening = false;
   bool starting = false;
   int64_t generation = 0;
+  // The generation the start in progress began in: a later one means a stop has overtaken it.
+  int64_t startGeneration = 0;
+  // The generation of a start that came while an overtaken start was unwinding.
+  std::optional<int64_t> followingStart;
 };
 
 }  // namespace dictate

@@ -13,29 +13,36 @@ void emitError(const std::string& message) { emit({{"type", "error"}, {"message"
 }  // namespace
 
 asio::awaitable<void> Session::start() {
-  if (listening || starting) co_return;
+  if (listening) co_return;
+  if (starting) {
+    // A second start while the first is live is ignored. A start that a stop overtook is only
+    // unwinding: the host's latest start follows it once it has given up.
+    if (startGeneration != generation) followingStart = generation;
+    co_return;
+  }
   starting = true;
   if (!locale) {
     emitError("no supported locale");
-    starting = false;
+    endStart();
     co_return;
   }
   // Every stop increments generation: each resumption below compares it with this copy.
   const int64_t gen = generation;
+  startGeneration = gen;
 
   if (!co_await platform.requestMicrophoneAccess()) {
     emitError("microphone access denied");
-    starting = false;
+    endStart();
     co_return;
   }
   if (generation != gen) {
-    starting = false;
+    endStart();
     co_return;
   }
 
   co_await prewarm();
   if (generation != gen) {
-    starting = false;
+    endStart();
     co_return;
   }
 
@@ -44,7 +51,7 @@ asio::awaitable<void> Session::start() {
   if (auto failure = co_await openAnalyzer(*locale)) {
     emitError("could not start: " + *failure);
     teardown();
-    starting = false;
+    endStart();
     co_return;
   }
 
@@ -53,7 +60,7 @@ asio::awaitable<void> Session::start() {
   if (remaining > 0) co_await platform.sleep(int64_t(remaining * 1e9));
   if (generation != gen) {
     teardown();
-    starting = false;
+    endStart();
     co_return;
   }
 
@@ -61,18 +68,25 @@ asio::awaitable<void> Session::start() {
   // A stop while the device was opening has been answered already: no error, no "listening".
   if (generation != gen) {
     teardown();
-    starting = false;
+    endStart();
     co_return;
   }
   if (failure) {
     emitError("could not start: " + *failure);
     teardown();
-    starting = false;
+    endStart();
     co_return;
   }
   listening = true;
   emitState("listening");
+  endStart();
+}
+
+void Session::endStart() {
   starting = false;
+  // No stop came after the start that waited for this one: the host still wants to listen.
+  if (followingStart == generation) asio::co_spawn(executor, start(), asio::detached);
+  followingStart.reset();
 }
 
 asio::awaitable<void> Session::stop(bool endChime) {

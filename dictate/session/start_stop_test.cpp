@@ -110,6 +110,48 @@ TEST_F(SessionTest, StartWhileStartingOrListeningIsIgnored) {
   EXPECT_EQ(platform.calls, calls);
 }
 
+TEST_F(SessionTest, AStartAfterAStopBeginsOnceTheOvertakenStartHasGivenUp) {
+  // The stop overtakes the first start while it waits for the permission; whatever comes after
+  // it, the host's last word counts.
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    bool listens;
+  };
+  std::vector<std::string> pairs;
+  for (int i = 0; i < 500; ++i) pairs.insert(pairs.end(), {"start", "stop"});
+  std::vector<std::string> pairsThenStart = pairs;
+  pairsThenStart.push_back("start");
+  const std::vector<Case> cases{
+      {"start stop start", {"start", "stop", "start"}, true},
+      {"start stop start start", {"start", "stop", "start", "start"}, true},
+      {"start stop start stop", {"start", "stop", "start", "stop"}, false},
+      {"500 pairs", pairs, false},
+      {"500 pairs then start", pairsThenStart, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool held : {false, true}) {
+      platform.permission = held ? std::nullopt : std::optional(true);
+      commands = makeStream<std::string>();
+      begin();
+      events();
+      for (const auto& cmd : c.commands) commands->yield(R"({"cmd":")" + cmd + R"("})");
+      settle();
+      if (held) {
+        platform.permission = true;  // the start that follows asks again
+        platform.answerPermission(true);
+        settle();
+      }
+      auto seen = events();
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), state("listening")), c.listens ? 1 : 0);
+      EXPECT_EQ(seen.back(), c.listens ? state("listening") : state("idle"));
+      endInput();
+      events();
+    }
+  }
+}
+
 TEST_F(SessionTest, EveryStopNumbersTheNextDictation) {
   begin();
   send("stop");

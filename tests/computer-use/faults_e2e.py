@@ -5,8 +5,11 @@ map, the text that arrived, and which window is active."""
 
 import json
 import os
+import pwd
+import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import threading
@@ -25,11 +28,41 @@ def keyboard_map(display=None):
                           capture_output=True, timeout=10, check=True).stdout
 
 
-def start_run(*args, env=None):
+def start_run(*args, env=None, cwd=None):
     """Starts dorv-computer-use without waiting; finish() gives its Result."""
     program = os.path.abspath(desktop.COMPUTER_USE)
     return subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=env)
+                            env=env, cwd=cwd)
+
+
+def raw(data):
+    """A command-line argument of exactly these bytes, UTF-8 or not."""
+    return os.fsdecode(data)
+
+
+def live_loops(home):
+    """Process ids of the live loops whose HOME is home (a loop that ended is none)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")[:-1]
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+        except OSError:
+            continue
+        if argv[1:] == [b"live"] and argv[0].endswith(b"dorv-computer-use") and env.get(b"HOME") == os.fsencode(home):
+            found.append(int(entry))
+    return found
+
+
+def stop_live_loops(home):
+    """Ends the live loops of that HOME and waits until they are gone."""
+    for pid in live_loops(home):
+        os.kill(pid, signal.SIGTERM)
+    desktop.wait_until(lambda: not live_loops(home), 10, what="the live loops' end")
 
 
 def finish(process, timeout=120):
@@ -309,6 +342,156 @@ class HostileFiles(SampleApps):
         self.watch_active(self.front.window)
 
 
+class HostileCallers(SampleApps):
+    """Careless and hostile callers: text that is not UTF-8 or types nothing, a home that is
+    empty, relative or another user's, an activity folder open to others or replaced by links, an
+    --out naming the live loop's lock or a long name, temporary files of killed runs, a result
+    nobody can read, a live loop stopped by a signal."""
+
+    @property
+    def folder(self):
+        return os.path.join(os.environ["HOME"], ".dorv", "computer-use")
+
+    def test_text_that_is_not_utf8_or_types_nothing(self):
+        app = self.apps[0]
+        index = str(self.element(app, "TextField").index)
+        cases = [(b"ab\xffcd", "ab\ufffdcd"), (b"\xc3", "\ufffd"), (b"x\xc0\xaf", "x\ufffd\ufffd"),
+                 (b"\xed\xa0\x80y", "\ufffd\ufffd\ufffdy"), (b"a\x7fb\x01c", "abc")]
+        for given, sent in cases:
+            for keys in ((), ("--keys",)):
+                with self.subTest(given=given, keys=keys):
+                    answer = self.assert_one_object(
+                        desktop.run("type", str(app.pid), "--index", index, "--text", raw(given), *keys), status=0)
+                    self.assertEqual(answer["typed"], sent)
+                    desktop.wait_until(lambda: self.entry_text(app) == sent, 10,
+                                       what=f"{sent!r} in the entry: {self.entry_text(app)!r}")
+                    self.watch_active(self.front.window, 0.3)
+
+    def test_a_home_that_is_empty_relative_or_another_users(self):
+        app = self.apps[0]
+        account = pwd.getpwuid(os.geteuid()).pw_dir
+        activity = os.path.join(account, ".dorv", "computer-use", "activity.json")
+        created = not os.path.lexists(os.path.join(account, ".dorv"))
+        cwd = tempfile.mkdtemp(dir=self.temp.name)
+        others = tempfile.mkdtemp(dir=self.temp.name)
+        os.chmod(others, 0o777)
+        if os.geteuid() == 0:
+            os.chown(others, 65534, 65534)
+        homes = ["", "relative", others if os.geteuid() == 0 else "/"]
+        try:
+            for home in homes:
+                with self.subTest(home=home):
+                    run = start_run("key", str(app.pid), "escape", env=dict(os.environ, HOME=home), cwd=cwd)
+                    self.assert_one_object(finish(run), status=0)
+                    self.assertFalse(os.path.lexists("/.dorv"))
+                    self.assertEqual(os.listdir(cwd), [])
+                    self.assertEqual(os.listdir(others), [])
+                    with open(activity) as f:
+                        self.assertEqual(json.load(f)["pid"], app.pid)  # recorded in the account's home
+                    os.remove(activity)
+        finally:
+            for home in homes:
+                stop_live_loops(home)
+            if created:
+                shutil.rmtree(os.path.join(account, ".dorv"), ignore_errors=True)
+
+    def test_an_activity_folder_open_to_others_or_replaced_by_links(self):
+        pid = str(self.apps[0].pid)
+        folder, parent = self.folder, os.path.dirname(self.folder)
+        self.run_ok("key", pid, "escape")
+        os.chmod(folder, 0o777)
+        os.chmod(parent, 0o755)
+        self.run_ok("key", pid, "escape")
+        self.assertEqual([stat.S_IMODE(os.lstat(d).st_mode) for d in (parent, folder)], [0o700, 0o700])
+
+        # The folder replaced by a link: a directory takes the link's place, the target stays empty.
+        target = tempfile.mkdtemp(dir=self.temp.name)
+        stop_live_loops(os.environ["HOME"])
+        shutil.rmtree(folder)
+        os.symlink(target, folder)
+        self.run_ok("key", pid, "escape")
+        self.assertTrue(os.path.isdir(folder) and not os.path.islink(folder))
+        self.assertEqual(os.listdir(target), [])
+
+        # The host's folder replaced by a link: never followed, so nothing is recorded, and a
+        # screenshot needs --out.
+        stop_live_loops(os.environ["HOME"])
+        os.rename(parent, parent + ".kept")
+        os.symlink(target, parent)
+        try:
+            self.run_ok("key", pid, "escape")
+            shot = self.assert_one_object(desktop.run("screenshot", pid), status=1)
+            self.assertIn("--out", shot["error"])
+            self.run_ok("screenshot", pid, "--out", os.path.join(self.temp.name, "linked.png"))
+            self.assertEqual(os.listdir(target), [])
+            self.assertEqual(live_loops(os.environ["HOME"]), [])
+        finally:
+            os.remove(parent)
+            os.rename(parent + ".kept", parent)
+
+    def test_out_naming_an_activity_file_or_a_long_name(self):
+        pid = str(self.apps[0].pid)
+        self.run_ok("key", pid, "escape")  # a live loop holds the lock
+        lock = os.path.join(self.folder, "live.lock")
+        before = os.stat(lock)
+        for name in ("live.lock", "activity.json", "windows.json"):
+            with self.subTest(name=name):
+                out = os.path.join(self.folder, name)
+                answer = self.assert_one_object(desktop.run("screenshot", pid, "--out", out), status=1)
+                self.assertIn("activity folder", answer["error"])
+        self.assertEqual(os.stat(lock).st_ino, before.st_ino)
+        self.run_ok("key", pid, "escape")
+        time.sleep(0.5)  # a second loop would have started by now
+        self.assertLessEqual(len(live_loops(os.environ["HOME"])), 1)
+
+        # Every name the file system takes can be written; a longer one is named as the cause.
+        longest = os.path.join(self.temp.name, "x" * 250 + ".png")
+        self.assertEqual(self.run_ok("screenshot", pid, "--out", longest)["png"], longest)
+        self.assertTrue(os.path.isfile(longest))
+        answer = self.assert_one_object(
+            desktop.run("screenshot", pid, "--out", os.path.join(self.temp.name, "x" * 252 + ".png")), status=1)
+        self.assertIn("256 bytes long", answer["error"])
+        self.assertEqual([n for n in os.listdir(self.temp.name) if n.endswith(".tmp")], [])
+
+    def test_temporary_files_of_killed_runs_are_removed_once_stale(self):
+        pid = str(self.apps[0].pid)
+        self.run_ok("key", pid, "escape")
+        stale = os.path.join(self.folder, "frame-1.png.99-ab12.tmp")
+        planted = {stale: True, stale + ".99-cd.tmp": True,  # a staged frame's own temporary
+                   os.path.join(self.folder, "windows.json.98-ef.tmp"): False}  # a run writing now
+        for path, old in planted.items():
+            open(path, "w").close()
+            if old:
+                os.utime(path, (time.time() - 8 * 86400,) * 2)
+        self.run_ok("key", pid, "escape")
+        self.assertEqual({path: not os.path.exists(path) for path in planted}, planted)
+        os.remove(os.path.join(self.folder, "windows.json.98-ef.tmp"))
+
+    def test_a_result_nobody_can_read_ends_with_status_one(self):
+        app = self.apps[0]
+        button = self.element(app, "Button")
+        program = os.path.abspath(desktop.COMPUTER_USE)
+        for how in ("full", "closed"):
+            with self.subTest(output=how):
+                presses = len([e for e in app.log.events() if e["event"] == "button-press"])
+                with open("/dev/full", "w") as full:
+                    done = subprocess.run([program, "click", str(app.pid), "--at", f"{button.x},{button.y}"],
+                                          stdout=full if how == "full" else None, stderr=subprocess.PIPE,
+                                          preexec_fn=None if how == "full" else lambda: os.close(1), timeout=30)
+                self.assertEqual((done.returncode, done.stderr), (1, b""))
+                desktop.wait_until(
+                    lambda: len([e for e in app.log.events() if e["event"] == "button-press"]) > presses, 10,
+                    what="the click it did")
+
+    def test_the_live_loop_ends_at_once_on_sigterm(self):
+        self.run_ok("key", str(self.apps[0].pid), "escape")
+        loop = desktop.wait_until(lambda: live_loops(os.environ["HOME"]), 5, what="the live loop")[0]
+        os.kill(loop, signal.SIGTERM)
+        # A sanity bound: it took 5 s when it waited for the run's own limit.
+        desktop.wait_until(lambda: loop not in live_loops(os.environ["HOME"]), 2, interval=0.02,
+                           what="the loop's end")
+
+
 class LargeWindow(Case):
     def test_a_window_of_eight_thousand_objects_lists_its_first_elements(self):
         with desktop.start([os.path.join(desktop.FIXTURES_DIR, "large-window", "dorv-large-window")],
@@ -320,6 +503,18 @@ class LargeWindow(Case):
                 self.assertEqual(len(answer["elements"]), 300, answer["elements"][-3:])
             else:
                 self.assertIn("too slow", answer["error"])
+
+    def test_an_application_killed_mid_run_is_said_to_have_quit(self):
+        with desktop.start([os.path.join(desktop.FIXTURES_DIR, "large-window", "dorv-large-window")],
+                           title="Dorv Large", timeout=60) as app:
+            run = start_run("screenshot", str(app.pid), "--out", os.path.join(os.environ.get("TEST_RUN_DIR", "/tmp"),
+                                                                              "killed.png"))
+            time.sleep(0.5)  # its window is being resolved or read then
+            app.process.kill()
+            answer = self.assert_one_object(finish(run), status=1)
+        # Killed before the run found it, the application is not running; killed later, it quit:
+        # neither slowness, nor a missing window or permission.
+        self.assertRegex(answer["error"], r"quit during the run|^No running app matches", answer)
 
 
 class LateWindowManager(SampleApps):

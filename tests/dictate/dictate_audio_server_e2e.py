@@ -1,7 +1,10 @@
 """Drives dorv-dictate against a sound server of its own that the test stops, kills and brings
 back, and checks that the service answers at once whatever the server does, reports a lost
-microphone and dictates again once the server is back. The time bounds are sanity bounds only;
-the benchmark measures the figures."""
+microphone and dictates again once the server is back; then that careless hosts are served as
+meant: bursts of start and stop, stop signals, a reader that stopped reading. The time bounds are
+sanity bounds only; the benchmark measures the figures."""
+import fcntl
+import json
 import os
 import signal
 import subprocess
@@ -71,6 +74,74 @@ def answered(service, cmd, value, what):
     return at
 
 
+def last_state(service, after):
+    states = [e["state"] for e in service.since(after) if e.get("type") == "state"]
+    return states[-1] if states else None
+
+
+def hostile_callers():
+    """The host's last word counts however fast it comes; a stop signal is the end of the input;
+    a reader that stopped reading holds the service no longer than 2 s after the input ends."""
+    server = Server(running=True)
+    service = start_service()
+    service.wait_for(lambda e: e.get("type") == "ready", 0, "ready event")
+    bursts = {"start stop start": ["start", "stop", "start"],
+              "500 pairs, then start": ["start", "stop"] * 500 + ["start"]}
+    for name, burst in bursts.items():
+        with service.cond:
+            at = len(service.events)
+        for i, cmd in enumerate(burst):
+            service.proc.stdin.write((json.dumps({"cmd": cmd}) + "\n").encode())
+            if len(burst) < 10:
+                service.proc.stdin.flush()
+                time.sleep(0.02)
+        service.proc.stdin.flush()
+        time.sleep(3)  # every overtaken start has given up
+        check(last_state(service, at) == "listening", f"{name}: ends in {last_state(service, at)!r}")
+        answered(service, "stop", "idle", f"stop after {name}")
+    check(service.finish() == 0, "exit status after the bursts")
+
+    # SIGTERM and SIGHUP end the input: the dictation's last events, then exit 0.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        service = start_service()
+        service.wait_for(lambda e: e.get("type") == "ready", 0, "ready event")
+        sent, at = service.send("start")
+        service.wait_for(state("listening"), at, "listening")
+        signalled = time.monotonic()
+        service.proc.send_signal(sig)
+        try:
+            status = service.proc.wait(timeout=5)
+            check(time.monotonic() - signalled < 2, f"{sig.name}: exit took {time.monotonic() - signalled:.2f} s")
+            check(status == 0, f"{sig.name}: exit status {status}")
+        except subprocess.TimeoutExpired:
+            service.proc.kill()
+            check(False, f"{sig.name}: no exit")
+        time.sleep(0.2)  # the client's reader takes the last lines
+        check(last_state(service, at) == "idle", f"{sig.name}: the last state is {last_state(service, at)!r}")
+
+    # A reader that never reads: the output pipe fills, and the end of the input still ends the
+    # service.
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe
+    env = dict(os.environ, HOME=f"{WORK}/home", PULSE_SERVER=SOCKET, PULSE_SOURCE="virt.monitor", PULSE_SINK="spk")
+    stuck = subprocess.Popen([SERVICE], stdin=subprocess.PIPE, stdout=write_end, stderr=subprocess.PIPE, env=env)
+    os.close(write_end)
+    stuck.stdin.write(b'{"cmd":"start"}\n' + b'{"cmd":"fill"}\n' * 1000)
+    stuck.stdin.flush()
+    time.sleep(1)
+    closed = time.monotonic()
+    stuck.stdin.close()
+    try:
+        status = stuck.wait(timeout=10)
+        check(time.monotonic() - closed < 2, f"full output: exit took {time.monotonic() - closed:.2f} s")
+        check(status == 0, f"full output: exit status {status}")
+    except subprocess.TimeoutExpired:
+        stuck.kill()
+        check(False, "full output: no exit")
+    os.close(read_end)
+    server.kill()
+
+
 def main():
     subprocess.run(["sox", "-n", "-r", "48000", "-c", "1", f"{WORK}/quiet.wav", "trim", "0", "120"], check=True)
     server = Server(running=True)
@@ -130,6 +201,8 @@ def main():
         check(False, "no exit at the end of input with the server stopped")
     server.kill()
     check(service.proc.stderr.read() == b"", "standard error is empty")
+
+    hostile_callers()
 
     if failures:
         print("\n".join(failures))

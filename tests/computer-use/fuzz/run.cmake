@@ -10,7 +10,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/clang -B ${BINARY_DIR}
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} COMMAND_ERROR_IS_FATAL ANY)
 
 file(MAKE_DIRECTORY ${BINARY_DIR}/artifacts)
-foreach(parser chord point url)
+foreach(parser chord point url arguments)
   # New inputs go to the build tree's corpus; the seeds in the source tree are only read.
   file(MAKE_DIRECTORY ${BINARY_DIR}/corpus/${parser})
   execute_process(COMMAND ${BINARY_DIR}/${parser}_fuzz -max_total_time=${SECONDS} -timeout=10

@@ -1,5 +1,6 @@
 #include "platform/linux/system/system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <glib.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <sstream>
 #include <thread>
@@ -66,7 +68,23 @@ class LinuxSystem : public System {
     return static_cast<int32_t>(parent);
   }
 
+  bool processRuns(int32_t pid) override {
+    // Field 3 of /proc/<pid>/stat is the state: Z and X are a process that has ended.
+    auto stat = pid > 0 ? readFile("/proc/" + std::to_string(pid) + "/stat", 4096) : std::nullopt;
+    auto close = stat ? stat->rfind(") ") : std::string::npos;
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z' &&
+           (*stat)[close + 2] != 'X';
+  }
+
   std::string homeDirectory() override { return g_get_home_dir(); }
+  std::optional<std::string> userName() override {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+      return std::nullopt;
+    return std::string(found->pw_name);
+  }
   std::optional<std::string> homeDirectoryOf(const std::string& user) override {
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -96,8 +114,32 @@ class LinuxSystem : public System {
     return std::string(buffer, static_cast<size_t>(n));
   }
 
-  bool createDirectories(const std::string& path) override {
-    return g_mkdir_with_parents(path.c_str(), 0700) == 0;
+  FileStatus fileStatus(const std::string& path, bool followLinks) override {
+    struct stat st;
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+    const FileKind kind = S_ISREG(st.st_mode)   ? FileKind::regularFile
+                          : S_ISDIR(st.st_mode) ? FileKind::directory
+                          : S_ISLNK(st.st_mode) ? FileKind::link
+                                                : FileKind::other;
+    return {kind, st.st_uid == geteuid(), static_cast<uint32_t>(st.st_mode & 07777),
+            static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9,
+            {st.st_dev, st.st_ino}};
+  }
+
+  std::vector<std::string> directoryEntries(const std::string& path) override {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    closedir(dir);
+    return names;
+  }
+
+  bool createDirectory(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0; }
+
+  bool setPermissions(const std::string& path, uint32_t permissions) override {
+    return fchmodat(AT_FDCWD, path.c_str(), permissions, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
   bool writeFile(const std::string& path, std::string_view data) override {
@@ -186,9 +228,9 @@ class LinuxSystem : public System {
     posix_spawnattr_destroy(&attributes);
   }
 
-  void writeStandardOutput(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+  bool writeStandardOutput(std::string_view text) override {
+    const bool written = fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return fflush(stdout) == 0 && written;
   }
 
   // Without exit handlers: a connection attempt left waiting on a thread (a display or bus that
