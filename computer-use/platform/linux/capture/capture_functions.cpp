@@ -1,4 +1,4 @@
-#include "platform/linux/capture/capture_plugin.h"
+#include "platform/linux/capture/capture_functions.h"
 #include "platform/linux/capture/png.h"
 #include "platform/linux/capture/scaling.h"
 

@@ -1,7 +1,5 @@
 #pragma once
-// The launch plugin: launching desktop entries through GIO, which maps six libraries of its own
-// (libmount, libselinux, libblkid...). It is a plugin beside the program, loaded only by a run
-// that launches, and needs nothing from the program.
+// Launching desktop entries through GIO: what the launch plugin does (plugins/launch_plugin.h).
 
 #include <cstdint>
 #include <functional>
@@ -20,14 +18,5 @@ namespace platform::linux_desktop {
 void launchDesktopEntry(const std::string& path, const std::vector<std::string>& uris,
                         const std::function<RunningApplication(int32_t pid)>& launched,
                         const OpenCompletion& completion);
-
-// The plugin's file name, looked up in the program's own directory.
-inline constexpr const char* launchPluginName = "dorv-computer-use-launch.so";
-
-// The plugin's one entry point: launchDesktopEntry.
-using LaunchPluginEntry = void (*)(const std::string& path, const std::vector<std::string>& uris,
-                                   const std::function<RunningApplication(int32_t pid)>& launched,
-                                   const OpenCompletion& completion);
-inline constexpr const char* launchPluginEntryName = "dorv_launch_desktop_entry";
 
 }  // namespace platform::linux_desktop

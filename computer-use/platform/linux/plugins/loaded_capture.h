@@ -1,11 +1,11 @@
 #pragma once
 // The platform's capture: the display server's pixels of a window, scaled and encoded by the
-// capture plugin (capture/capture_plugin.h).
+// capture plugin (plugins/capture_plugin.h).
 
 #include <memory>
 
 #include "platform/capture.h"
-#include "platform/linux/capture/capture_plugin.h"
+#include "platform/linux/plugins/capture_plugin.h"
 
 namespace platform::linux_desktop {
 

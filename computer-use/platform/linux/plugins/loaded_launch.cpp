@@ -1,6 +1,6 @@
 #include "platform/linux/plugins/loaded_launch.h"
 
-#include "platform/linux/launch/launch.h"
+#include "platform/linux/plugins/launch_plugin.h"
 #include "platform/linux/plugins/loading.h"
 
 namespace platform::linux_desktop {

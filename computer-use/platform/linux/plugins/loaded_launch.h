@@ -1,5 +1,5 @@
 #pragma once
-// Launching desktop entries through the launch plugin (launch/launch.h).
+// Launching desktop entries through the launch plugin (plugins/launch_plugin.h).
 
 #include <cstdint>
 #include <functional>

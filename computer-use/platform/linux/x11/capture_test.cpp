@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/capture/capture_functions.h"
 #include "platform/linux/plugins/loaded_capture.h"
 #include "platform/linux/x11/connection.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The capture plugin: scaling (cairo) and PNG encoding (libpng) of window pixels. What it links
-// (cairo, libpng and what they pull in) is mapped only by the commands that capture: it is a
-// plugin beside the program, and needs nothing from the program.
+// The capture plugin's entry point: scaling (cairo) and PNG encoding (libpng) of window pixels.
+// What it links (cairo, libpng and what they pull in) is mapped only by the commands that
+// capture: it is a plugin beside the program, and needs nothing from the program.
 
 #include <optional>
 #include <string>
@@ -22,8 +22,5 @@ inline constexpr const char* capturePluginName = "dorv-computer-use-capture.so";
 // The plugin's one entry point: its functions.
 using CapturePluginEntry = const CaptureFunctions* (*)();
 inline constexpr const char* capturePluginEntryName = "dorv_capture_functions";
-
-// The same functions, where they are linked in (the backend's tests).
-const CaptureFunctions& captureFunctions();
 
 }  // namespace platform::linux_desktop
