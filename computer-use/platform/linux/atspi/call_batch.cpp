@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdarg>
 
-#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/bus.h"
 
 namespace platform::linux_desktop {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/linux/atspi/call_batch.h"
-#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/bus.h"
 #include "platform/linux/common/utf8.h"
 
 namespace platform::linux_desktop {
@@ -141,5 +141,7 @@ AtspiAccessible* AccessibleApplications::root(int32_t pid) const {
   g_object_unref(desktop);
   return found;
 }
+
+AtspiAccessible* findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
 
 }  // namespace platform::linux_desktop

@@ -38,4 +38,7 @@ class AccessibleApplications {
   std::map<int32_t, Registered> apps_;
 };
 
+// The root accessible of a process's application (a new reference), or null.
+AtspiAccessible* findApplication(int32_t pid);
+
 }  // namespace platform::linux_desktop

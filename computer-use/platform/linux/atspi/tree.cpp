@@ -1,11 +1,8 @@
 #include "platform/linux/atspi/tree.h"
 
-#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 
 namespace platform::linux_desktop {
-
-AtspiAccessible* findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
 
 std::optional<uint64_t> states(const AtspiElement& element) {
   if (const ReadObject* read = readObject(element.accessible()); read && read->states) return read->states;
@@ -61,27 +58,6 @@ int indexInParent(const AtspiElement& element) {
   gint index = -1;
   ask(element.accessible(), [&](GError** e) { index = atspi_accessible_get_index_in_parent(element.accessible(), e); });
   return index;
-}
-
-Toolkit toolkitOf(AtspiAccessible* application) {
-  gchar* name = nullptr;
-  gchar* version = nullptr;
-  ask(application, [&](GError** e) { name = atspi_accessible_get_toolkit_name(application, e); });
-  ask(application, [&](GError** e) { version = atspi_accessible_get_toolkit_version(application, e); });
-  return Toolkit{takeString(name).value_or(""), takeString(version).value_or("")};
-}
-
-std::optional<Toolkit> toolkitOf(int32_t pid) {
-  if (!atspiReady()) return std::nullopt;
-  AtspiAccessible* app = findApplication(pid);
-  if (app == nullptr) return std::nullopt;
-  Toolkit toolkit = toolkitOf(app);
-  g_object_unref(app);
-  return toolkit;
-}
-
-bool isGtk4(const Toolkit& toolkit) {
-  return g_ascii_strcasecmp(toolkit.name.c_str(), "gtk") == 0 && toolkit.version.rfind("4.", 0) == 0;
 }
 
 AXUIElement applicationOf(const AtspiElement& element) {

@@ -10,9 +10,10 @@
 #include <unordered_map>
 
 #include "platform/linux/atspi/call_batch.h"
-#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/bus.h"
 #include "platform/linux/atspi/gtk4.h"
 #include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/toolkits.h"
 
 namespace platform::linux_desktop {
 namespace {
