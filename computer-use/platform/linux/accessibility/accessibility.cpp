@@ -16,6 +16,7 @@
 #include "platform/linux/atspi/toolkits.h"
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
+#include "platform/linux/common/owners.h"
 #include "platform/linux/display/display_server.h"
 #include "platform/window_server.h"
 
@@ -24,31 +25,18 @@ namespace {
 
 using E = AtspiElement;
 
-// An interface of the accessible (new reference), freed on scope exit.
-template <class T>
-struct Iface {
-  T* p;
-  explicit Iface(T* pointer) : p(pointer) {}
-  ~Iface() {
-    if (p) g_object_unref(p);
-  }
-  Iface(const Iface&) = delete;
-  Iface& operator=(const Iface&) = delete;
-  explicit operator bool() const { return p != nullptr; }
-};
-
 // The interface when the accessible offers it. A reading's list of interfaces answers without
 // asking the application.
 template <class T>
-Iface<T> interfaceOf(const E& e, const char* name, GType type, T* (*get)(AtspiAccessible*)) {
+GObjectPtr<T> interfaceOf(const E& e, const char* name, GType type, T* (*get)(AtspiAccessible*)) {
   if (const ReadObject* read = readObject(e.accessible())) {
-    if (!read->offers(name)) return Iface<T>(nullptr);
-    return Iface<T>(G_TYPE_CHECK_INSTANCE_CAST(g_object_ref(e.accessible()), type, T));
+    if (!read->offers(name)) return nullptr;
+    return GObjectPtr<T>(G_TYPE_CHECK_INSTANCE_CAST(g_object_ref(e.accessible()), type, T));
   }
-  return Iface<T>(get(e.accessible()));
+  return GObjectPtr<T>(get(e.accessible()));
 }
 
-Iface<AtspiText> textOf(const E& e) {
+GObjectPtr<AtspiText> textOf(const E& e) {
   return interfaceOf(e, ATSPI_DBUS_INTERFACE_TEXT, ATSPI_TYPE_TEXT, atspi_accessible_get_text_iface);
 }
 
@@ -110,11 +98,11 @@ std::optional<std::string> withoutEmbeddedObjects(std::optional<std::string> tex
 
 std::optional<std::string> textContents(const E& e) {
   if (const ReadObject* read = readObject(e.accessible()); read && read->text) return withoutEmbeddedObjects(read->text);
-  Iface<AtspiText> text = textOf(e);
+  const GObjectPtr<AtspiText> text = textOf(e);
   if (!text) return std::nullopt;
   gchar* contents = nullptr;
   const gint end = wholeTextEnd(e.accessible());
-  ask(e.accessible(), [&](GError** err) { contents = atspi_text_get_text(text.p, 0, end, err); });
+  ask(e.accessible(), [&](GError** err) { contents = atspi_text_get_text(text.get(), 0, end, err); });
   return withoutEmbeddedObjects(takeString(contents));
 }
 
@@ -184,13 +172,11 @@ AXError elementValue(const AXUIElement& element, Value* out) {
 }
 
 AXUIElement focusedDescendant(const E& app) {
-  AtspiStateSet* focused = atspi_state_set_new(nullptr);
-  atspi_state_set_add(focused, ATSPI_STATE_FOCUSED);
-  AtspiMatchRule* rule = atspi_match_rule_new(focused, ATSPI_Collection_MATCH_ALL, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, FALSE);
-  g_object_unref(focused);
+  const GObjectPtr<AtspiStateSet> focused(atspi_state_set_new(nullptr));
+  atspi_state_set_add(focused.get(), ATSPI_STATE_FOCUSED);
+  const GObjectPtr<AtspiMatchRule> rule(
+      atspi_match_rule_new(focused.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                           ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
   std::vector<AXUIElement> windows;
   if (auto main = mainWindow(app)) windows.push_back(main);
   for (auto& w : matchedWindows(app)) windows.push_back(w.element);
@@ -198,24 +184,19 @@ AXUIElement focusedDescendant(const E& app) {
   for (auto& window : windows) {
     if (!atspiElement(window)) continue;
     const E& w = *atspiElement(window);
-    Iface<AtspiCollection> collection(atspi_accessible_get_collection_iface(w.accessible()));
+    const GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(w.accessible()));
     if (!collection) continue;
-    GArray* matches = nullptr;
+    GArrayPtr matches;
     ask(w.accessible(), [&](GError** err) {
-      matches = atspi_collection_get_matches(collection.p, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                             1, TRUE, err);
+      matches.reset(atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
+                                                 TRUE, err));
     });
-    if (matches != nullptr) {
-      for (guint i = 0; i < matches->len; ++i) {
-        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
-        if (!found) found = wrap(match, app.pid());
-        else if (match != nullptr) g_object_unref(match);
-      }
-      g_array_free(matches, TRUE);
+    for (guint i = 0; matches && i < matches->len; ++i) {
+      GObjectPtr<AtspiAccessible> match(g_array_index(matches.get(), AtspiAccessible*, i));
+      if (!found) found = wrap(match.release(), app.pid());
     }
     if (found) break;
   }
-  g_object_unref(rule);
   return found;
 }
 
@@ -254,7 +235,7 @@ AXError copyValue(const E& e, Value* out) {
       return AXErrorCode::success;
     }
     double current = 0;
-    if (!ask(e.accessible(), [&](GError** err) { current = atspi_value_get_current_value(value.p, err); }))
+    if (!ask(e.accessible(), [&](GError** err) { current = atspi_value_get_current_value(value.get(), err); }))
       return AXErrorCode::cannotComplete;
     *out = current;
     return AXErrorCode::success;
@@ -271,19 +252,20 @@ AXError copyValue(const E& e, Value* out) {
 }
 
 AXError copySelectedText(const E& e, Value* out) {
-  Iface<AtspiText> text = textOf(e);
+  const GObjectPtr<AtspiText> text = textOf(e);
   if (!text) return AXErrorCode::attributeUnsupported;
-  AtspiRange* range = nullptr;
+  GFreePtr<AtspiRange> range;
   gint count = 0;
-  if (!ask(e.accessible(), [&](GError** err) { count = atspi_text_get_n_selections(text.p, err); }))
+  if (!ask(e.accessible(), [&](GError** err) { count = atspi_text_get_n_selections(text.get(), err); }))
     return AXErrorCode::cannotComplete;
   std::string selected;
-  if (count > 0 && ask(e.accessible(), [&](GError** err) { range = atspi_text_get_selection(text.p, 0, err); }) && range) {
+  if (count > 0 &&
+      ask(e.accessible(), [&](GError** err) { range.reset(atspi_text_get_selection(text.get(), 0, err)); }) && range) {
     gchar* part = nullptr;
-    ask(e.accessible(), [&](GError** err) { part = atspi_text_get_text(text.p, range->start_offset, range->end_offset, err); });
+    ask(e.accessible(),
+        [&](GError** err) { part = atspi_text_get_text(text.get(), range->start_offset, range->end_offset, err); });
     selected = takeString(part).value_or("");
   }
-  g_free(range);
   *out = selected;
   return AXErrorCode::success;
 }
@@ -419,12 +401,12 @@ bool settable(const E& e, const std::string& attribute) {
   auto bits = [&] { return states(e).value_or(0); };
   if (attribute == "AXValue") {
     if (isToggleRole(r)) return false;
-    if (Iface<AtspiValue> v(atspi_accessible_get_value_iface(e.accessible())); v) return true;
-    Iface<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(e.accessible()));
+    if (const GObjectPtr<AtspiValue> v(atspi_accessible_get_value_iface(e.accessible())); v) return true;
+    const GObjectPtr<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(e.accessible()));
     return t && hasState(bits(), ATSPI_STATE_EDITABLE);
   }
   if (attribute == "AXSelectedText") {
-    Iface<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(e.accessible()));
+    const GObjectPtr<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(e.accessible()));
     return t && hasState(bits(), ATSPI_STATE_EDITABLE);
   }
   if (attribute == "AXFocused") return hasState(bits(), ATSPI_STATE_FOCUSABLE);
@@ -432,7 +414,7 @@ bool settable(const E& e, const std::string& attribute) {
     if (!hasState(bits(), ATSPI_STATE_SELECTABLE)) return false;
     auto p = parent(e);
     if (!p) return false;
-    Iface<AtspiSelection> s(atspi_accessible_get_selection_iface(atspiElement(p)->accessible()));
+    const GObjectPtr<AtspiSelection> s(atspi_accessible_get_selection_iface(atspiElement(p)->accessible()));
     return bool(s);
   }
   if (attribute == "AXMain") return isWindowRole(r);
@@ -443,30 +425,27 @@ bool settable(const E& e, const std::string& attribute) {
 AXError result(bool ok) { return ok ? AXErrorCode::success : AXErrorCode::cannotComplete; }
 
 AXError insertText(const E& e, const std::string& text) {
-  Iface<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(e.accessible()));
-  Iface<AtspiText> plain(atspi_accessible_get_text_iface(e.accessible()));
+  const GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(e.accessible()));
+  const GObjectPtr<AtspiText> plain(atspi_accessible_get_text_iface(e.accessible()));
   if (!editable || !plain) return AXErrorCode::attributeUnsupported;
   AtspiAccessible* a = e.accessible();
   gint selections = 0, position = -1;
-  if (!ask(a, [&](GError** err) { selections = atspi_text_get_n_selections(plain.p, err); }))
+  if (!ask(a, [&](GError** err) { selections = atspi_text_get_n_selections(plain.get(), err); }))
     return AXErrorCode::cannotComplete;
-  AtspiRange* range = nullptr;
-  if (selections > 0) ask(a, [&](GError** err) { range = atspi_text_get_selection(plain.p, 0, err); });
-  if (range != nullptr && range->end_offset > range->start_offset) {
+  GFreePtr<AtspiRange> range;
+  if (selections > 0) ask(a, [&](GError** err) { range.reset(atspi_text_get_selection(plain.get(), 0, err)); });
+  if (range && range->end_offset > range->start_offset) {
     position = range->start_offset;
     gint end = range->end_offset;
-    if (!ask(a, [&](GError** err) { atspi_editable_text_delete_text(editable.p, position, end, err); })) {
-      g_free(range);
+    if (!ask(a, [&](GError** err) { atspi_editable_text_delete_text(editable.get(), position, end, err); }))
       return AXErrorCode::cannotComplete;
-    }
   }
-  g_free(range);
-  if (position < 0) ask(a, [&](GError** err) { position = atspi_text_get_caret_offset(plain.p, err); });
-  if (position < 0) ask(a, [&](GError** err) { position = atspi_text_get_character_count(plain.p, err); });
+  if (position < 0) ask(a, [&](GError** err) { position = atspi_text_get_caret_offset(plain.get(), err); });
+  if (position < 0) ask(a, [&](GError** err) { position = atspi_text_get_character_count(plain.get(), err); });
   if (position < 0) return AXErrorCode::cannotComplete;
   gboolean done = FALSE;
   ask(a, [&](GError** err) {
-    done = atspi_editable_text_insert_text(editable.p, position, text.c_str(), static_cast<gint>(text.size()), err);
+    done = atspi_editable_text_insert_text(editable.get(), position, text.c_str(), static_cast<gint>(text.size()), err);
   });
   return result(done);
 }
@@ -480,38 +459,39 @@ AXError set(const E& e, const std::string& attribute, const Value& value) {
     return text ? insertText(e, *text) : AXErrorCode::illegalArgument;
   }
   if (attribute == "AXValue") {
-    if (Iface<AtspiValue> v(atspi_accessible_get_value_iface(a)); v) {
+    if (const GObjectPtr<AtspiValue> v(atspi_accessible_get_value_iface(a)); v) {
       const double* d = value.get<double>();
       const int64_t* i = value.get<int64_t>();
       if (!d && !i) return AXErrorCode::illegalArgument;
       double number = d ? *d : double(*i);
       gboolean done = FALSE;
-      ask(a, [&](GError** err) { done = atspi_value_set_current_value(v.p, number, err); });
+      ask(a, [&](GError** err) { done = atspi_value_set_current_value(v.get(), number, err); });
       return result(done);
     }
     const auto* text = value.get<std::string>();
     if (!text) return AXErrorCode::illegalArgument;
-    Iface<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(a));
+    const GObjectPtr<AtspiEditableText> t(atspi_accessible_get_editable_text_iface(a));
     gboolean done = FALSE;
-    ask(a, [&](GError** err) { done = atspi_editable_text_set_text_contents(t.p, text->c_str(), err); });
+    ask(a, [&](GError** err) { done = atspi_editable_text_set_text_contents(t.get(), text->c_str(), err); });
     return result(done);
   }
   if (!flag) return AXErrorCode::illegalArgument;
   if (attribute == "AXFocused") {
     if (!*flag) return AXErrorCode::cannotComplete;
-    Iface<AtspiComponent> c(atspi_accessible_get_component_iface(a));
+    const GObjectPtr<AtspiComponent> c(atspi_accessible_get_component_iface(a));
     gboolean done = FALSE;
-    if (c) ask(a, [&](GError** err) { done = atspi_component_grab_focus(c.p, err); });
+    if (c) ask(a, [&](GError** err) { done = atspi_component_grab_focus(c.get(), err); });
     return result(done);
   }
   if (attribute == "AXSelected") {
     auto p = parent(e);
     int index = indexInParent(e);
-    Iface<AtspiSelection> s(atspi_accessible_get_selection_iface(atspiElement(p)->accessible()));
+    const GObjectPtr<AtspiSelection> s(atspi_accessible_get_selection_iface(atspiElement(p)->accessible()));
     gboolean done = FALSE;
     if (index >= 0)
       ask(atspiElement(p)->accessible(), [&](GError** err) {
-        done = *flag ? atspi_selection_select_child(s.p, index, err) : atspi_selection_deselect_child(s.p, index, err);
+        done = *flag ? atspi_selection_select_child(s.get(), index, err)
+                     : atspi_selection_deselect_child(s.get(), index, err);
       });
     return result(done);
   }
@@ -537,9 +517,9 @@ class AtspiAccessibility : public Accessibility {
   }
 
   AXUIElement createApplication(int32_t pid) override {
-    AtspiAccessible* app = findApplication(pid);
-    if (app == nullptr) return AXUIElement(std::make_shared<const E>(nullptr, pid));
-    return wrap(app, pid);
+    GObjectPtr<AtspiAccessible> app = findApplication(pid);
+    if (!app) return AXUIElement(std::make_shared<const E>(nullptr, pid));
+    return wrap(app.release(), pid);
   }
 
   AXError copyAttributeValue(const AXUIElement& element, const std::string& attribute, Value* value) override {
@@ -604,9 +584,9 @@ class AtspiAccessibility : public Accessibility {
     }
     for (const auto& [ax, index] : actionsOf(*e)) {
       if (ax != action) continue;
-      Iface<AtspiAction> actions(atspi_accessible_get_action_iface(e->accessible()));
+      const GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(e->accessible()));
       gboolean done = FALSE;
-      ask(e->accessible(), [&, i = index](GError** err) { done = atspi_action_do_action(actions.p, i, err); });
+      ask(e->accessible(), [&, i = index](GError** err) { done = atspi_action_do_action(actions.get(), i, err); });
       return result(done);
     }
     return AXErrorCode::actionUnsupported;
@@ -647,11 +627,12 @@ class AtspiAccessibility : public Accessibility {
     auto actions = interfaceOf(e, ATSPI_DBUS_INTERFACE_ACTION, ATSPI_TYPE_ACTION, atspi_accessible_get_action_iface);
     if (!actions) return result;
     gint count = 0;
-    ask(e.accessible(), [&](GError** err) { count = atspi_action_get_n_actions(actions.p, err); });
+    ask(e.accessible(), [&](GError** err) { count = atspi_action_get_n_actions(actions.get(), err); });
     bool pressSeen = false;
     for (gint i = 0; i < count; ++i) {
       gchar* name = nullptr;
-      if (!ask(e.accessible(), [&](GError** err) { name = atspi_action_get_action_name(actions.p, i, err); })) break;
+      if (!ask(e.accessible(), [&](GError** err) { name = atspi_action_get_action_name(actions.get(), i, err); }))
+        break;
       std::string ax = axAction(takeString(name).value_or(""), isTextRole(roleOf(e)));
       if (ax == pressAction && std::exchange(pressSeen, true)) continue;
       result.emplace_back(ax, i);

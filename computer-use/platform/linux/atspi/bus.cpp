@@ -54,22 +54,16 @@ const char* busName(AtspiAccessible* accessible) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-DBusMessage* callApplication(AtspiAccessible* accessible, DBusMessage* call, const char* signature) {
+DBusMessagePtr callApplication(AtspiAccessible* accessible, DBusMessagePtr call, const char* signature) {
   AtspiApplication* app = ATSPI_OBJECT(accessible)->app;
-  DBusMessage* reply = nullptr;
-  if (call != nullptr && app != nullptr && app->bus != nullptr)
+  DBusMessagePtr reply;
+  // Why no reply came makes no difference: the error is not asked for.
+  if (call && app != nullptr && app->bus != nullptr)
     ask(accessible, [&](GError**) {
-      DBusError error;
-      dbus_error_init(&error);
-      reply = dbus_connection_send_with_reply_and_block(app->bus, call, atspiCallLimitMs, &error);
-      dbus_error_free(&error);
+      reply.reset(dbus_connection_send_with_reply_and_block(app->bus, call.get(), atspiCallLimitMs, nullptr));
       return reply != nullptr;
     });
-  if (call != nullptr) dbus_message_unref(call);
-  if (reply != nullptr && !dbus_message_has_signature(reply, signature)) {
-    dbus_message_unref(reply);
-    reply = nullptr;
-  }
+  if (reply && !dbus_message_has_signature(reply.get(), signature)) reply.reset();
   return reply;
 }
 
@@ -81,13 +75,6 @@ void noteCallTime(AtspiAccessible* accessible, std::chrono::steady_clock::durati
   // A call that used up (nearly) the whole limit was cut off by it.
   if (spent >= std::chrono::milliseconds(atspiCallLimitMs * 9 / 10))
     hungApplications().insert(busName(accessible));
-}
-
-std::optional<std::string> takeString(gchar* text) {
-  if (text == nullptr) return std::nullopt;
-  std::string copy(text);
-  g_free(text);
-  return copy;
 }
 
 }  // namespace platform::linux_desktop

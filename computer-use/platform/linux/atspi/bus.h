@@ -10,9 +10,9 @@
 #include <dbus/dbus.h>
 
 #include <chrono>
-#include <optional>
-#include <string>
 #include <type_traits>
+
+#include "platform/linux/common/owners.h"
 
 namespace platform::linux_desktop {
 
@@ -41,15 +41,12 @@ const char* busName(AtspiAccessible* accessible);
 template <class F>
 bool ask(AtspiAccessible* accessible, F&& call);
 
-// Sends a D-Bus method call (consumed) to the application of the accessible, through ask();
-// the reply (the caller's to unref) when it came in time with the given signature, else null.
-DBusMessage* callApplication(AtspiAccessible* accessible, DBusMessage* call, const char* signature);
+// Sends a D-Bus method call to the application of the accessible, through ask(); the reply when
+// it came in time with the given signature, else null.
+DBusMessagePtr callApplication(AtspiAccessible* accessible, DBusMessagePtr call, const char* signature);
 
 bool answering(AtspiAccessible* accessible);
 void noteCallTime(AtspiAccessible* accessible, std::chrono::steady_clock::duration spent);
-
-// GLib string results, freed on scope exit.
-std::optional<std::string> takeString(gchar* text);
 
 template <class F>
 bool ask(AtspiAccessible* accessible, F&& call) {
@@ -62,10 +59,7 @@ bool ask(AtspiAccessible* accessible, F&& call) {
   else
     call(&error);
   if (!answered) noteCallTime(accessible, std::chrono::steady_clock::now() - start);
-  if (error != nullptr) {
-    g_error_free(error);
-    return false;
-  }
+  if (const GErrorPtr failed(error); failed) return false;
   return answering(accessible);
 }
 

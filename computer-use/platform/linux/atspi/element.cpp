@@ -22,17 +22,15 @@ AtspiElement::AtspiElement(AtspiAccessible* accessible, int32_t pid)
     : accessible_(accessible), pid_(pid) {}
 
 AtspiElement::~AtspiElement() {
-  if (accessible_ == nullptr) return;
-  liveHandles().erase(accessible_);
-  g_object_unref(accessible_);
+  if (accessible_) liveHandles().erase(accessible_.get());
 }
 
 std::optional<AtspiRole> AtspiElement::role() const {
-  if (const ReadObject* read = role_ ? nullptr : readObject(accessible_); read && read->role != ATSPI_ROLE_INVALID)
+  if (const ReadObject* read = role_ ? nullptr : readObject(accessible()); read && read->role != ATSPI_ROLE_INVALID)
     role_ = read->role;
   if (!role_) {
     AtspiRole role = ATSPI_ROLE_INVALID;
-    if (ask(accessible_, [&](GError** e) { role = atspi_accessible_get_role(accessible_, e); }) &&
+    if (ask(accessible(), [&](GError** e) { role = atspi_accessible_get_role(accessible(), e); }) &&
         role != ATSPI_ROLE_INVALID)
       role_ = role;
   }
@@ -40,20 +38,19 @@ std::optional<AtspiRole> AtspiElement::role() const {
 }
 
 const std::map<std::string, std::string>& AtspiElement::objectAttributes() const {
-  if (const ReadObject* read = attributes_ ? nullptr : readObject(accessible_); read && read->attributes)
+  if (const ReadObject* read = attributes_ ? nullptr : readObject(accessible()); read && read->attributes)
     attributes_ = read->attributes;
   if (!attributes_) {
     attributes_.emplace();
-    GHashTable* table = nullptr;
-    if (ask(accessible_, [&](GError** e) { table = atspi_accessible_get_attributes(accessible_, e); }) &&
-        table != nullptr) {
+    GHashTablePtr table;
+    if (ask(accessible(), [&](GError** e) { table.reset(atspi_accessible_get_attributes(accessible(), e)); }) &&
+        table) {
       GHashTableIter it;
       gpointer key, value;
-      g_hash_table_iter_init(&it, table);
+      g_hash_table_iter_init(&it, table.get());
       while (g_hash_table_iter_next(&it, &key, &value))
         attributes_->emplace(static_cast<const char*>(key), static_cast<const char*>(value));
     }
-    if (table != nullptr) g_hash_table_unref(table);
   }
   return *attributes_;
 }
@@ -72,16 +69,14 @@ std::optional<Point> originOf(AtspiAccessible* accessible) {
   auto app = windowOrigins().find(busName(accessible));
   if (app == windowOrigins().end() || app->second.empty()) return std::nullopt;
   if (app->second.size() == 1) return app->second.begin()->second;
-  AtspiAccessible* current = g_object_ref(accessible);
+  GObjectPtr<AtspiAccessible> current = newRef(accessible);
   std::optional<Point> found;
-  for (int depth = 0; current != nullptr && depth < 64 && !found; ++depth) {
-    if (auto it = app->second.find(ATSPI_OBJECT(current)->path); it != app->second.end()) found = it->second;
-    AtspiAccessible* up = nullptr;
-    ask(current, [&](GError** e) { up = atspi_accessible_get_parent(current, e); });
-    g_object_unref(current);
-    current = up;
+  for (int depth = 0; current && depth < 64 && !found; ++depth) {
+    if (auto it = app->second.find(ATSPI_OBJECT(current.get())->path); it != app->second.end()) found = it->second;
+    GObjectPtr<AtspiAccessible> up;
+    ask(current.get(), [&](GError** e) { up.reset(atspi_accessible_get_parent(current.get(), e)); });
+    current = std::move(up);
   }
-  if (current != nullptr) g_object_unref(current);
   return found;
 }
 
@@ -108,7 +103,7 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowOrigins().empty() ||
       isWindowRole(role().value_or(ATSPI_ROLE_INVALID)))
     return lastExtents_;
-  if (auto origin = originOf(accessible_)) {
+  if (auto origin = originOf(accessible())) {
     lastExtents_->x += static_cast<int>(origin->x);
     lastExtents_->y += static_cast<int>(origin->y);
   }
@@ -116,21 +111,17 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
 }
 
 std::optional<AtspiRect> AtspiElement::readExtents() const {
-  if (const ReadObject* read = readObject(accessible_);
+  if (const ReadObject* read = readObject(accessible());
       read && (!read->offers(ATSPI_DBUS_INTERFACE_COMPONENT) || read->extents || read->hidden()))
     return read->extents;
-  if (accessible_ == nullptr) return std::nullopt;
-  AtspiComponent* component = atspi_accessible_get_component_iface(accessible_);
-  if (component == nullptr) return std::nullopt;
-  AtspiRect* rect = nullptr;
-  ask(accessible_, [&](GError** e) {
-    rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, e);
-  });
-  g_object_unref(component);
-  if (rect == nullptr) return std::nullopt;
-  AtspiRect copy = *rect;
-  g_free(rect);
-  return copy;
+  if (!accessible_) return std::nullopt;
+  const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(accessible()));
+  if (!component) return std::nullopt;
+  GFreePtr<AtspiRect> rect;
+  ask(accessible(),
+      [&](GError** e) { rect.reset(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, e)); });
+  if (!rect) return std::nullopt;
+  return *rect;
 }
 
 const AtspiElement* atspiElement(const AXUIElement& element) {
@@ -138,16 +129,13 @@ const AtspiElement* atspiElement(const AXUIElement& element) {
 }
 
 AXUIElement wrap(AtspiAccessible* adopted, int32_t pid) {
-  if (adopted == nullptr) return {};
+  GObjectPtr<AtspiAccessible> reference(adopted);
+  if (!reference) return {};
   auto& handles = liveHandles();
   auto it = handles.find(adopted);
-  if (it != handles.end()) {
-    if (auto existing = it->second.lock()) {
-      g_object_unref(adopted);
-      return AXUIElement(existing);
-    }
-  }
-  auto element = std::make_shared<const AtspiElement>(adopted, pid);
+  if (it != handles.end())
+    if (auto existing = it->second.lock()) return AXUIElement(existing);
+  auto element = std::make_shared<const AtspiElement>(reference.release(), pid);
   handles[adopted] = element;
   return AXUIElement(element);
 }

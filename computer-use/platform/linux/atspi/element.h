@@ -26,7 +26,7 @@ class AtspiElement : public ElementObject {
   AtspiElement(const AtspiElement&) = delete;
   AtspiElement& operator=(const AtspiElement&) = delete;
 
-  AtspiAccessible* accessible() const { return accessible_; }
+  AtspiAccessible* accessible() const { return accessible_.get(); }
   int32_t pid() const { return pid_; }
 
   // Cached per element, for the life of the handle.
@@ -39,7 +39,7 @@ class AtspiElement : public ElementObject {
   std::optional<AtspiRect> extents(bool reuseLast) const;
 
  private:
-  AtspiAccessible* accessible_;
+  GObjectPtr<AtspiAccessible> accessible_;
   int32_t pid_;
   mutable std::optional<AtspiRole> role_;
   mutable std::optional<std::map<std::string, std::string>> attributes_;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <map>
 
+#include "platform/linux/common/owners.h"
+
 namespace platform::linux_desktop {
 namespace {
 
@@ -66,10 +68,7 @@ std::string axRole(AtspiRole role, const RoleDetails& details) {
   if (isTextRunRole(role)) return details.holdsText ? "AXGroup" : "AXStaticText";
   auto it = fixedRoles().find(role);
   if (it != fixedRoles().end()) return it->second;
-  gchar* name = atspi_role_get_name(role);
-  std::string result = upperCamel(name != nullptr ? name : "");
-  g_free(name);
-  return result;
+  return upperCamel(takeString(atspi_role_get_name(role)).value_or(""));
 }
 
 std::optional<std::string> axSubrole(AtspiRole role) {

@@ -17,11 +17,9 @@ Toolkit toolkitOf(AtspiAccessible* application) {
 
 std::optional<Toolkit> toolkitOf(int32_t pid) {
   if (!atspiReady()) return std::nullopt;
-  AtspiAccessible* app = findApplication(pid);
-  if (app == nullptr) return std::nullopt;
-  Toolkit toolkit = toolkitOf(app);
-  g_object_unref(app);
-  return toolkit;
+  const GObjectPtr<AtspiAccessible> app = findApplication(pid);
+  if (!app) return std::nullopt;
+  return toolkitOf(app.get());
 }
 
 bool isGtk4(const Toolkit& toolkit) {
