@@ -99,6 +99,22 @@ bool isWindowRole(AtspiRole role) {
          role == ATSPI_ROLE_ALERT;
 }
 
+bool isToggleRole(AtspiRole role) {
+  return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON || role == ATSPI_ROLE_RADIO_BUTTON ||
+         role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
+bool isTextRole(AtspiRole role) {
+  switch (role) {
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TERMINAL:
+    case ATSPI_ROLE_TABLE_CELL: return true;
+    default: return isTextRunRole(role);
+  }
+}
+
 std::string axAction(const std::string& atspiName, bool textRole) {
   std::string name = atspiName;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -59,8 +59,15 @@ bool isTextRunRole(AtspiRole role);
 
 // Top-level windows of an application: what "AXWindows" lists and "AXRaise" applies to.
 bool isWindowRole(AtspiRole role);
+// Toggles, whose "AXValue" is the checked state: check box, toggle and radio button, check and
+// radio menu item.
+bool isToggleRole(AtspiRole role);
+// Roles whose "AXValue" is their text: text, entry, password text, terminal, table cell and the
+// text run roles. On them GTK's "activate" action is Enter.
+bool isTextRole(AtspiRole role);
 
-// The AX action an AT-SPI action name stands for; textRole: the element is a text role.
+// The AX action an AT-SPI action name stands for; textRole: the element has a text role
+// (isTextRole).
 std::string axAction(const std::string& atspiName, bool textRole);
 
 inline const std::string pressAction = "AXPress";
