@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ax_constants.h"
 #include "platform/linux/accessibility/application_windows.h"
 #include "platform/linux/accessibility/attribute_reads.h"
 #include "platform/linux/accessibility/attribute_writes.h"
@@ -68,14 +69,14 @@ class AtspiAccessibility : public Accessibility {
 
   AXError copyActionNames(const AXUIElement& element, Value* names) override {
     if (plainWindow(element)) {
-      *names = Array{Value(raiseAction)};
+      *names = Array{Value(AXAction::raise)};
       return AXErrorCode::success;
     }
     const E* e = live(element);
     if (e == nullptr) return AXErrorCode::invalidElement;
     Array list;
     for (const auto& [ax, index] : actionsOf(*e)) list.emplace_back(ax);
-    if (isWindowRole(roleOf(*e))) list.emplace_back(raiseAction);
+    if (isWindowRole(roleOf(*e))) list.emplace_back(AXAction::raise);
     *names = list;
     return answering(e->accessible()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
   }
@@ -85,7 +86,7 @@ class AtspiAccessibility : public Accessibility {
     const E* e = live(element);
     if (e == nullptr) return AXErrorCode::invalidElement;
     forgetReadings();
-    if (action == raiseAction && isWindowRole(roleOf(*e))) {
+    if (action == AXAction::raise && isWindowRole(roleOf(*e))) {
       auto id = pairedToplevel(*e);
       return id && displayServer().raise(*id) ? AXErrorCode::success : AXErrorCode::cannotComplete;
     }
@@ -141,7 +142,7 @@ class AtspiAccessibility : public Accessibility {
       if (!ask(e.accessible(), [&](GError** err) { name = atspi_action_get_action_name(actions.get(), i, err); }))
         break;
       std::string ax = axAction(takeString(name).value_or(""), isTextRole(roleOf(e)));
-      if (ax == pressAction && std::exchange(pressSeen, true)) continue;
+      if (ax == AXAction::press && std::exchange(pressSeen, true)) continue;
       result.emplace_back(ax, i);
     }
     return result;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 
+#include "platform/ax_constants.h"
 #include "platform/linux/accessibility/application_windows.h"
 #include "platform/linux/accessibility/switch.h"
 #include "platform/linux/atspi/gtk4.h"
@@ -90,7 +91,7 @@ AXUIElement entryOf(const E& e) {
 std::string roleName(const E& e) {
   AtspiRole r = roleOf(e);
   if (r == ATSPI_ROLE_PUSH_BUTTON && drawnByGtk4(e.accessible()) && holdsChildOf(e, gtk4InnerButtonRoles))
-    return "AXGroup";
+    return AXRole::group;
   RoleDetails details;
   if (roleNeedsStates(r)) {
     auto bits = states(e);
@@ -285,21 +286,21 @@ using Readers = std::map<std::string, Reader>;
 
 const Readers& elementReaders() {
   static const Readers readers = {
-      {"AXRole",
+      {AXAttribute::role,
        [](const E& e, Value* out) {
          *out = roleName(e);
          return AXErrorCode::success;
        }},
-      {"AXSubrole",
+      {AXAttribute::subrole,
        [](const E& e, Value* out) {
          auto sub = axSubrole(roleOf(e));
          if (!sub) return AXErrorCode::noValue;
          *out = *sub;
          return AXErrorCode::success;
        }},
-      {"AXRoleDescription",
+      {AXAttribute::roleDescription,
        [](const E& e, Value* out) { return readString(e, atspi_accessible_get_localized_role_name, out); }},
-      {"AXTitle",
+      {AXAttribute::title,
        [](const E& e, Value* out) {
          Value name;
          if (auto error = readName(e, &name)) return error;
@@ -307,7 +308,7 @@ const Readers& elementReaders() {
          *out = name;
          return AXErrorCode::success;
        }},
-      {"AXDescription",
+      {AXAttribute::description,
        [](const E& e, Value* out) {
          if (const ReadObject* read = readObject(e.accessible())) {
            *out = read->description;
@@ -315,7 +316,7 @@ const Readers& elementReaders() {
          }
          return readString(e, atspi_accessible_get_description, out);
        }},
-      {"AXIdentifier",
+      {AXAttribute::identifier,
        [](const E& e, Value* out) {
          Value id;
          if (const ReadObject* read = readObject(e.accessible()); read && read->accessibleId)
@@ -326,13 +327,14 @@ const Readers& elementReaders() {
          *out = id;
          return AXErrorCode::success;
        }},
-      {"AXPlaceholderValue", [](const E& e, Value* out) { return copyObjectAttribute(e, {"placeholder-text"}, out); }},
-      {"AXHelp",
+      {AXAttribute::placeholderValue,
+       [](const E& e, Value* out) { return copyObjectAttribute(e, {"placeholder-text"}, out); }},
+      {AXAttribute::help,
        [](const E& e, Value* out) {
          return copyObjectAttribute(e, {"tooltip", "help-text"}, out);
        }},
-      {"AXValue", copyValue},
-      {"AXChildren",
+      {AXAttribute::value, copyValue},
+      {AXAttribute::children,
        [](const E& e, Value* out) {
          Array list;
          const bool gtk4 = drawnByGtk4(e.accessible());
@@ -342,24 +344,24 @@ const Readers& elementReaders() {
          *out = list;
          return AXErrorCode::success;
        }},
-      {"AXParent", [](const E& e, Value* out) { return elementValue(parent(e), out); }},
-      {"AXWindow", [](const E& e, Value* out) { return elementValue(windowAncestor(e), out); }},
-      {"AXTopLevelUIElement", [](const E& e, Value* out) { return elementValue(windowAncestor(e), out); }},
-      {"AXPosition", [](const E& e, Value* out) { return copyFrame(e, FramePart::position, out); }},
-      {"AXSize", [](const E& e, Value* out) { return copyFrame(e, FramePart::size, out); }},
-      {"AXFrame", [](const E& e, Value* out) { return copyFrame(e, FramePart::both, out); }},
-      {"AXEnabled", [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_ENABLED, out); }},
-      {"AXFocused", [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_FOCUSED, out); }},
-      {"AXSelected", [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_SELECTED, out); }},
-      {"AXSelectedText", copySelectedText},
+      {AXAttribute::parent, [](const E& e, Value* out) { return elementValue(parent(e), out); }},
+      {AXAttribute::window, [](const E& e, Value* out) { return elementValue(windowAncestor(e), out); }},
+      {AXAttribute::topLevelUIElement, [](const E& e, Value* out) { return elementValue(windowAncestor(e), out); }},
+      {AXAttribute::position, [](const E& e, Value* out) { return copyFrame(e, FramePart::position, out); }},
+      {AXAttribute::size, [](const E& e, Value* out) { return copyFrame(e, FramePart::size, out); }},
+      {AXAttribute::frame, [](const E& e, Value* out) { return copyFrame(e, FramePart::both, out); }},
+      {AXAttribute::enabled, [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_ENABLED, out); }},
+      {AXAttribute::focused, [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_FOCUSED, out); }},
+      {AXAttribute::selected, [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_SELECTED, out); }},
+      {AXAttribute::selectedText, copySelectedText},
   };
   return readers;
 }
 
 const Readers& windowReaders() {
   static const Readers readers = {
-      {"AXMinimized", [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_ICONIFIED, out); }},
-      {"AXMain",
+      {AXAttribute::minimized, [](const E& e, Value* out) { return stateValue(e, ATSPI_STATE_ICONIFIED, out); }},
+      {AXAttribute::main,
        [](const E& e, Value* out) {
          *out = isMainWindow(e);
          return AXErrorCode::success;
@@ -370,11 +372,11 @@ const Readers& windowReaders() {
 
 const Readers& applicationReaders() {
   static const Readers readers = {
-      {"AXWindows", copyWindows},
-      {"AXMainWindow", copyMainWindow},
-      {"AXFocusedWindow", copyFocusedWindow},
-      {"AXFocusedUIElement", [](const E& e, Value* out) { return elementValue(focusedDescendant(e), out); }},
-      {"AXFrontmost", copyFrontmost},
+      {AXAttribute::windows, copyWindows},
+      {AXAttribute::mainWindow, copyMainWindow},
+      {AXAttribute::focusedWindow, copyFocusedWindow},
+      {AXAttribute::focusedUIElement, [](const E& e, Value* out) { return elementValue(focusedDescendant(e), out); }},
+      {AXAttribute::frontmost, copyFrontmost},
   };
   return readers;
 }
@@ -382,16 +384,16 @@ const Readers& applicationReaders() {
 // An application that is not on the accessibility bus.
 const Readers& offBusApplicationReaders() {
   static const Readers readers = {
-      {"AXRole",
+      {AXAttribute::role,
        [](const E&, Value* out) {
-         *out = std::string("AXApplication");
+         *out = AXRole::application;
          return AXErrorCode::success;
        }},
-      {"AXWindows", copyWindows},
-      {"AXMainWindow", copyMainWindow},
-      {"AXFocusedWindow", copyFocusedWindow},
-      {"AXFrontmost", copyFrontmost},
-      {"AXManualAccessibility",
+      {AXAttribute::windows, copyWindows},
+      {AXAttribute::mainWindow, copyMainWindow},
+      {AXAttribute::focusedWindow, copyFocusedWindow},
+      {AXAttribute::frontmost, copyFrontmost},
+      {AXAttribute::manualAccessibility,
        [](const E& e, Value* out) {
          // Browsers stay off the bus until the session's switch is on.
          auto on = accessibilitySwitchOn(e.pid());

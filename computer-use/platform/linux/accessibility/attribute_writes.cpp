@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/ax_constants.h"
 #include "platform/linux/accessibility/application_windows.h"
 #include "platform/linux/accessibility/attribute_reads.h"
 #include "platform/linux/accessibility/switch.h"
@@ -66,7 +67,7 @@ struct Writer {
 
 const std::map<std::string, Writer>& writers() {
   static const std::map<std::string, Writer> table = {
-      {"AXValue",
+      {AXAttribute::value,
        {[](const E& e) {
           if (isToggleRole(roleOf(e))) return false;
           if (const GObjectPtr<AtspiValue> v(atspi_accessible_get_value_iface(e.accessible())); v) return true;
@@ -90,13 +91,13 @@ const std::map<std::string, Writer>& writers() {
           ask(a, [&](GError** err) { done = atspi_editable_text_set_text_contents(t.get(), text->c_str(), err); });
           return result(done);
         }}},
-      {"AXSelectedText",
+      {AXAttribute::selectedText,
        {editable,
         [](const E& e, const Value& value) {
           const auto* text = value.get<std::string>();
           return text ? insertText(e, *text) : AXErrorCode::illegalArgument;
         }}},
-      {"AXFocused",
+      {AXAttribute::focused,
        {[](const E& e) { return hasState(statesOf(e), ATSPI_STATE_FOCUSABLE); },
         [](const E& e, const Value& value) {
           if (auto refused = refusedUnlessTrue(value)) return *refused;
@@ -106,7 +107,7 @@ const std::map<std::string, Writer>& writers() {
           if (c) ask(a, [&](GError** err) { done = atspi_component_grab_focus(c.get(), err); });
           return result(done);
         }}},
-      {"AXSelected",
+      {AXAttribute::selected,
        {[](const E& e) {
           if (!hasState(statesOf(e), ATSPI_STATE_SELECTABLE)) return false;
           auto p = parent(e);
@@ -128,14 +129,14 @@ const std::map<std::string, Writer>& writers() {
             });
           return result(done);
         }}},
-      {"AXMain",
+      {AXAttribute::main,
        {[](const E& e) { return isWindowRole(roleOf(e)); },
         [](const E& e, const Value& value) {
           if (auto refused = refusedUnlessTrue(value)) return *refused;
           auto id = pairedToplevel(e);
           return result(id && displayServer().activate(*id));
         }}},
-      {"AXFrontmost",
+      {AXAttribute::frontmost,
        {[](const E& e) { return roleOf(e) == ATSPI_ROLE_APPLICATION; },
         [](const E& e, const Value& value) {
           if (auto refused = refusedUnlessTrue(value)) return *refused;
@@ -161,7 +162,7 @@ AXError setAttribute(const E& e, const std::string& attribute, const Value& valu
 }
 
 AXError setOffBusApplicationAttribute(int32_t pid, const std::string& attribute, const Value& value) {
-  if (attribute != "AXManualAccessibility") return AXErrorCode::invalidElement;
+  if (attribute != AXAttribute::manualAccessibility) return AXErrorCode::invalidElement;
   const bool* on = value.get<bool>();
   if (!on) return AXErrorCode::illegalArgument;
   if (!*on) return AXErrorCode::cannotComplete;

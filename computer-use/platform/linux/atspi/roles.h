@@ -1,5 +1,6 @@
 #pragma once
-// AT-SPI roles and action names in the accessibility vocabulary the core speaks.
+// AT-SPI roles and action names in the accessibility vocabulary the core speaks (the names of
+// platform/ax_constants.h).
 //
 // Roles (AT-SPI → "AXRole"; "AXSubrole" where one applies):
 //   application → AXApplication
@@ -69,8 +70,5 @@ bool isTextRole(AtspiRole role);
 // The AX action an AT-SPI action name stands for; textRole: the element has a text role
 // (isTextRole).
 std::string axAction(const std::string& atspiName, bool textRole);
-
-inline const std::string pressAction = "AXPress";
-inline const std::string raiseAction = "AXRaise";
 
 }  // namespace platform::linux_desktop
