@@ -237,6 +237,7 @@ class LinuxSystem : public System {
   // never answered) holds locks that the libraries' exit handlers would wait for.
   [[noreturn]] void exit(int status) override {
     fflush(stdout);
+    displayServer().giveBackBorrowedKeys();
     _exit(status);
   }
 
