@@ -15,6 +15,8 @@ packages=(
   libxres-dev libx11-xcb-dev
   # Wayland sessions: client library, protocol descriptions and their scanner, pixman for scaling
   libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev
+  # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
+  dpkg-dev file lintian
   # headless desktop for tests and the demo
   xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
   # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
