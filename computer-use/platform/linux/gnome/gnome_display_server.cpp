@@ -215,8 +215,10 @@ class GnomeServer : public GnomeDisplayServer {
     auto control = codes->modifierKey(Modifier::control);
     if (!pasteKey || !control) return false;
     pasteKey->held.push_back(*control);
+    // The extension reads the user's clipboard (a second at most), waits for the target to ask
+    // for the character and then for it to stop asking, and gives the clipboard back.
     gnome::paste(*b, window->id, text, events(*pasteKey, true, true), pasteWaitMillis,
-                 deadlineIn(requestLimitSeconds + pasteWaitMillis / 1000.0));
+                 deadlineIn(requestLimitSeconds + 2 * pasteWaitMillis / 1000.0));
     return true;
   }
 

@@ -67,8 +67,8 @@ const TEXT_INPUT_MILLIS = 300;
 const EVENT_MILLIS = 200;
 // A clipboard larger than this is not read into memory: the character is not pasted instead.
 const LARGEST_CLIPBOARD = 256 * 1024 * 1024;
-// How long the user's clipboard may take to be read, and a client that asked for a type to take it.
-const CLIPBOARD_READ_MILLIS = 2000;
+// How long the user's clipboard may take to be read, every type of it.
+const CLIPBOARD_READ_MILLIS = 1000;
 // GTK reads a pasted text again when the clipboard changed before it handled the first read: the
 // text stays until nobody asked for it for this long.
 const SETTLE_AFTER_READ_MILLIS = 150;
@@ -209,12 +209,12 @@ async function writeAll(stream, bytes) {
     stream.close(null);
 }
 
-// One type of the clipboard read to its end; null past the time limit or beyond the largest size.
-function readClipboardType(selection, type) {
+// One type of the clipboard read to its end; null past the milliseconds or beyond the largest size.
+function readClipboardType(selection, type, millis) {
     return new Promise(resolve => {
         const stream = Gio.MemoryOutputStream.new_resizable();
         const cancellable = new Gio.Cancellable();
-        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, CLIPBOARD_READ_MILLIS, () => {
+        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.max(1, millis), () => {
             cancellable.cancel();
             return GLib.SOURCE_REMOVE;
         });
@@ -285,8 +285,9 @@ class ClipboardKeeper {
             return this._content;
         const selection = global.display.get_selection();
         const content = new Map();
+        const deadline = monotonicMillis() + CLIPBOARD_READ_MILLIS;
         for (const type of selection.get_mimetypes(Meta.SelectionType.SELECTION_CLIPBOARD)) {
-            const bytes = await readClipboardType(selection, type);
+            const bytes = await readClipboardType(selection, type, deadline - monotonicMillis());
             if (bytes === null)
                 return null;
             content.set(type, bytes);
