@@ -9,6 +9,7 @@ reads there which target links which (cmake --graphviz) and each target's folder
 
 - the targets of the programs' folders link each other in no circle (CMake builds static
   libraries that need each other; the programs must not);
+- every source file of the programs is compiled by a target (the folders name their sources);
 - every #include "..." names a file of the program;
 - it points into the includer's own folder or into a folder below it: a folder whose target
   every target that compiles the includer depends on, directly or through others (a source
@@ -34,7 +35,8 @@ from pathlib import Path
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 GRAPH_NODE = re.compile(r'"(node\d+)" \[ label = "([^"]+)"')
 GRAPH_EDGE = re.compile(r'"(node\d+)" -> "(node\d+)"')
-SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".h", ".hpp"}
+COMPILED_SUFFIXES = {".c", ".cc", ".cpp"}
+SOURCE_SUFFIXES = COMPILED_SUFFIXES | {".h", ".hpp"}
 
 
 def configure(source, scratch, cmake):
@@ -136,6 +138,10 @@ def check(source, scratch, cmake, programs):
     folders = {os.path.dirname(f) for f in files}
     for folder in sorted(folders - set(defined)):
         findings.append(f"{folder}: holds sources but defines no target")
+    # Sources are listed by name: one left out of its folder's list is built by nothing, silently.
+    for f in files:
+        if Path(f).suffix in COMPILED_SUFFIXES and f not in compiled_in:
+            findings.append(f"{f}: compiled by no target")
     folder_target = {}
     for folder, names in sorted(defined.items()):
         if folder not in folders:
