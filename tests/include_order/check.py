@@ -15,7 +15,10 @@ reads there which target links which (cmake --graphviz) and each target's folder
   every target that compiles the includer depends on, directly or through others (a source
   is compiled in its targets, a header in those of the sources that include it), and never a
   folder above the includer's own, which a test program linking everything would allow;
-- the folders include each other in no circle.
+- the folders include each other in no circle;
+- inside a folder, the files do not depend on each other in a circle either: a header and the
+  sources of the same name (element.h, element.cpp) count as one, so that element.cpp including
+  tree.h while tree.cpp includes element.h is a circle.
 
 Prints each finding and ends with status 1 when there is one.
 """
@@ -105,6 +108,11 @@ def circles(graph):
     return found
 
 
+def unit_of(path):
+    """A header and its sources: the path without its suffix."""
+    return os.path.splitext(path)[0]
+
+
 def check(source, scratch, cmake, programs):
     links, targets = configure(source, scratch, cmake)
     findings = []
@@ -184,12 +192,15 @@ def check(source, scratch, cmake, programs):
                     todo.append(included)
 
     folder_graph = {}
+    unit_graph = {}
     for f in files:
         here = os.path.dirname(f)
         own = folder_target.get(here)
         compiling = contexts[f] or ({own} if own else set())
         for included, there, below in includes[f]:
             if there == here:
+                if unit_of(included) != unit_of(f):
+                    unit_graph.setdefault(unit_of(f), set()).add(unit_of(included))
                 continue
             folder_graph.setdefault(here, set()).add(there)
             if below is None:
@@ -203,6 +214,9 @@ def check(source, scratch, cmake, programs):
     for circle in circles(folder_graph):
         edges = [f"{a}/ -> {b}/" for a in circle for b in sorted(folder_graph[a]) if b in circle]
         findings.append(f"folders including each other in a circle: {'; '.join(edges)}")
+    for circle in circles(unit_graph):
+        edges = [f"{a}.* -> {b}.*" for a in circle for b in sorted(unit_graph[a]) if b in circle]
+        findings.append(f"files including each other in a circle: {'; '.join(edges)}")
     return findings
 
 

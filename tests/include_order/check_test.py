@@ -31,7 +31,9 @@ class Findings(unittest.TestCase):
             'app/ring_b/b.cpp: "app/ring_a/a.h" is in app/ring_a/, a folder above app/ring_b/',
             "folders including each other in a circle: app/high/ -> app/low/; app/low/ -> app/high/",
             "folders including each other in a circle: app/ring_a/ -> app/ring_b/; app/ring_b/ -> app/ring_a/",
-            "11 findings in app",
+            "files including each other in a circle: app/high/high.* -> app/high/parts.*; "
+            "app/high/parts.* -> app/high/high.*",
+            "12 findings in app",
         ])
 
 

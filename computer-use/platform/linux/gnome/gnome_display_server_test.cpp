@@ -65,11 +65,16 @@ std::optional<Toplevel> windowTitled(DisplayServer& server, const std::string& t
 // Once it has its size and has drawn itself: the shell lists a window before either, and maps it
 // on top of the others only then.
 Toplevel awaitWindow(DisplayServer& server, const std::string& title) {
+  // The shell may map a window at the origin and place it a frame later: a window is in its
+  // place once two reads agree.
   std::optional<Toplevel> found;
+  std::optional<Rect> lastFrame;
   EXPECT_TRUE(eventually([&] {
     found = windowTitled(server, title);
-    return found && found->shown && found->placement->frame.size.width > 0 &&
-           server.windowPixels(found->id, 1).has_value();
+    if (!found || !found->shown || found->placement->frame.size.width <= 0) return false;
+    const bool placed = lastFrame == found->placement->frame;
+    lastFrame = found->placement->frame;
+    return placed && server.windowPixels(found->id, 1).has_value();
   })) << title;
   return found.value_or(Toplevel{});
 }
