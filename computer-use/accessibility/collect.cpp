@@ -93,8 +93,10 @@ struct Walk {
 std::string withoutAX(const std::string& role) {
   std::string out;
   for (size_t i = 0; i < role.size(); ++i) {
-    if (role.compare(i, 2, "AX") == 0) ++i;
-    else out += role[i];
+    if (role.compare(i, 2, "AX") == 0)
+      ++i;
+    else
+      out += role[i];
   }
   return out;
 }

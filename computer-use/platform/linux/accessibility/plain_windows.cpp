@@ -9,9 +9,7 @@
 
 namespace platform::linux_desktop {
 
-const PlainWindow* plainWindow(const AXUIElement& element) {
-  return dynamic_cast<const PlainWindow*>(element.get());
-}
+const PlainWindow* plainWindow(const AXUIElement& element) { return dynamic_cast<const PlainWindow*>(element.get()); }
 
 AXUIElement plainWindowHandle(uint32_t id, int32_t pid) {
   static std::map<uint32_t, std::weak_ptr<const PlainWindow>> handles;
@@ -57,7 +55,9 @@ AXError copyPlainAttribute(const PlainWindow& window, const std::string& attribu
   else if (attribute == AXAttribute::size)
     *out = f.size;
   else
-    *out = Dictionary{{BoundsKey::x, f.origin.x}, {BoundsKey::y, f.origin.y}, {BoundsKey::width, f.size.width},
+    *out = Dictionary{{BoundsKey::x, f.origin.x},
+                      {BoundsKey::y, f.origin.y},
+                      {BoundsKey::width, f.size.width},
                       {BoundsKey::height, f.size.height}};
   return AXErrorCode::success;
 }

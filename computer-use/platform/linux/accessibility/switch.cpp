@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
-#include <thread>
 
 #include "platform/linux/atspi/element.h"
 #include "platform/linux/atspi/registry.h"
@@ -126,8 +126,10 @@ std::optional<PageLook> lookAtPages(const AtspiElement& application) {
 enum class LateJoiner { none, toolkit, browser };
 
 LateJoiner lateJoiner(int32_t pid) {
-  static const std::array<std::pair<std::string_view, LateJoiner>, 3> libraries = {{
-      {"/libxul.so", LateJoiner::browser}, {"/libQt5Gui.so", LateJoiner::toolkit}, {"/libQt6Gui.so", LateJoiner::toolkit}}};
+  static const std::array<std::pair<std::string_view, LateJoiner>, 3> libraries = {
+      {{"/libxul.so", LateJoiner::browser},
+       {"/libQt5Gui.so", LateJoiner::toolkit},
+       {"/libQt6Gui.so", LateJoiner::toolkit}}};
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);)
     for (auto [library, joiner] : libraries)

@@ -24,17 +24,27 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
   };
   const Rect elsewhere = rect(600, 300, 400, 300);
   const std::vector<Row> rows = {
-      {"GTK3: the frame", rect(0, 0, 500, 400),
-       {client(elsewhere, elsewhere), client(rect(0, 0, 500, 400), rect(0, 0, 500, 400))}, 1, std::nullopt},
-      {"Qt: the client area", rect(290, 157, 700, 500),
-       {client(rect(290, 157, 700, 500), rect(289, 137, 702, 525)), client(elsewhere, elsewhere)}, 0, std::nullopt},
-      {"GTK4: no position, without the shadow", rect(0, 0, 355, 486),
-       {client(rect(457, 164, 365, 496), rect(457, 164, 365, 496)), client(elsewhere, elsewhere)}, 0,
+      {"GTK3: the frame",
+       rect(0, 0, 500, 400),
+       {client(elsewhere, elsewhere), client(rect(0, 0, 500, 400), rect(0, 0, 500, 400))},
+       1,
+       std::nullopt},
+      {"Qt: the client area",
+       rect(290, 157, 700, 500),
+       {client(rect(290, 157, 700, 500), rect(289, 137, 702, 525)), client(elsewhere, elsewhere)},
+       0,
+       std::nullopt},
+      {"GTK4: no position, without the shadow",
+       rect(0, 0, 355, 486),
+       {client(rect(457, 164, 365, 496), rect(457, 164, 365, 496)), client(elsewhere, elsewhere)},
+       0,
        Point{462, 169}},
-      {"GTK4 with its shadow declared", rect(0, 0, 340, 480),
+      {"GTK4 with its shadow declared",
+       rect(0, 0, 340, 480),
        {client(rect(100, 50, 360, 500), rect(100, 50, 360, 500), "", rect(110, 56, 340, 480)),
         client(elsewhere, elsewhere)},
-       0, Point{110, 56}},
+       0,
+       Point{110, 56}},
   };
   for (const Row& row : rows) {
     auto pairs = pairWindows({{row.extents, ""}}, row.clients);

@@ -67,14 +67,11 @@ DBusMessagePtr callApplication(AtspiAccessible* accessible, DBusMessagePtr call,
   return reply;
 }
 
-bool answering(AtspiAccessible* accessible) {
-  return hungApplications().count(busName(accessible)) == 0;
-}
+bool answering(AtspiAccessible* accessible) { return hungApplications().count(busName(accessible)) == 0; }
 
 void noteCallTime(AtspiAccessible* accessible, std::chrono::steady_clock::duration spent) {
   // A call that used up (nearly) the whole limit was cut off by it.
-  if (spent >= std::chrono::milliseconds(atspiCallLimitMs * 9 / 10))
-    hungApplications().insert(busName(accessible));
+  if (spent >= std::chrono::milliseconds(atspiCallLimitMs * 9 / 10)) hungApplications().insert(busName(accessible));
 }
 
 }  // namespace platform::linux_desktop

@@ -18,8 +18,7 @@ std::map<const AtspiAccessible*, std::weak_ptr<const AtspiElement>>& liveHandles
 
 }  // namespace
 
-AtspiElement::AtspiElement(AtspiAccessible* accessible, int32_t pid)
-    : accessible_(accessible), pid_(pid) {}
+AtspiElement::AtspiElement(AtspiAccessible* accessible, int32_t pid) : accessible_(accessible), pid_(pid) {}
 
 AtspiElement::~AtspiElement() {
   if (accessible_) liveHandles().erase(accessible_.get());

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/bus.h"
+#include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/common/utf8.h"
 
 namespace platform::linux_desktop {

@@ -89,15 +89,19 @@ bool roleNeedsChildren(AtspiRole role) { return role == ATSPI_ROLE_COMBO_BOX || 
 
 bool isTextRunRole(AtspiRole role) {
   switch (role) {
-    case ATSPI_ROLE_LABEL: case ATSPI_ROLE_STATIC: case ATSPI_ROLE_PARAGRAPH: case ATSPI_ROLE_HEADING:
-    case ATSPI_ROLE_SECTION: case ATSPI_ROLE_BLOCK_QUOTE: case ATSPI_ROLE_CAPTION: return true;
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_BLOCK_QUOTE:
+    case ATSPI_ROLE_CAPTION: return true;
     default: return false;
   }
 }
 
 bool isWindowRole(AtspiRole role) {
-  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
-         role == ATSPI_ROLE_ALERT;
+  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT;
 }
 
 bool isToggleRole(AtspiRole role) {

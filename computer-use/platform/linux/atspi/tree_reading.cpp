@@ -3,14 +3,14 @@
 #include <dbus/dbus.h>
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
-#include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/bus.h"
+#include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/gtk4.h"
 #include "platform/linux/atspi/roles.h"
 #include "platform/linux/atspi/toolkits.h"

@@ -42,8 +42,7 @@ bool VirtualPointer::moveTo(Point point, Clock::time_point deadline) {
   if (box.size.width <= 0 || box.size.height <= 0 || x < 0 || y < 0 || x > box.size.width || y > box.size.height)
     return false;
   zwlr_virtual_pointer_v1_motion_absolute(pointer_, now(), static_cast<uint32_t>(std::lround(x)),
-                                          static_cast<uint32_t>(std::lround(y)),
-                                          static_cast<uint32_t>(box.size.width),
+                                          static_cast<uint32_t>(std::lround(y)), static_cast<uint32_t>(box.size.width),
                                           static_cast<uint32_t>(box.size.height));
   zwlr_virtual_pointer_v1_frame(pointer_);
   return session_.roundTrip(deadline);
@@ -65,7 +64,8 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(Session& session) {
   // sway makes a keyboard the seat's on its first event, telling the focused client anew, and
   // that client dropped the key that came with it (measured): the first event is no key.
   zwp_virtual_keyboard_v1_modifiers(k->keyboard_, 0, 0, 0, 0);
-  session.roundTrip(deadlineIn(1)); usleep(5000); //EXPERIMENT
+  session.roundTrip(deadlineIn(1));
+  usleep(5000);  //EXPERIMENT
   return k;
 }
 
