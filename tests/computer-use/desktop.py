@@ -132,8 +132,17 @@ def _window_ids(raw):
     return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", raw or "")]
 
 
+# The window manager the desktop runs (scripts/with-desktop.sh --wm): "none" leaves the window
+# list to the server's tree and activation to the input focus.
+WINDOW_MANAGER = os.environ.get("TEST_WINDOW_MANAGER", "openbox")
+
+
 def client_windows():
-    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed)."""
+    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed); without a
+    window manager the root's children, top first."""
+    if WINDOW_MANAGER == "none":
+        tree = _tool("xwininfo", "-root", "-children") or ""
+        return list(reversed([int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]))
     text = _tool("xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING")
     return list(reversed(_window_ids(_xprop_values(text, "_NET_CLIENT_LIST_STACKING"))))
 
@@ -147,7 +156,11 @@ def pointer():
 
 
 def active_window():
-    """The window id in _NET_ACTIVE_WINDOW, or None."""
+    """The window id in _NET_ACTIVE_WINDOW (without a window manager: of the input focus), or
+    None."""
+    if WINDOW_MANAGER == "none":
+        focus = _tool("xdotool", "getwindowfocus")
+        return int(focus) if focus and focus.strip().isdigit() and int(focus) > 1 else None
     text = _tool("xprop", "-root", "-notype", "_NET_ACTIVE_WINDOW")
     ids = _window_ids(_xprop_values(text, "_NET_ACTIVE_WINDOW"))
     return ids[0] if ids and ids[0] else None
@@ -227,7 +240,11 @@ def wait_settled(window, timeout=5.0, interval=0.15):
 
 def activate(window, timeout=5.0):
     """Makes a window the active one (as a user would) and waits until it is."""
-    subprocess.run(["xdotool", "windowactivate", str(window)], capture_output=True, timeout=10)
+    if WINDOW_MANAGER == "none":
+        subprocess.run(["xdotool", "windowraise", str(window), "windowfocus", str(window)], capture_output=True,
+                       timeout=10)
+    else:
+        subprocess.run(["xdotool", "windowactivate", str(window)], capture_output=True, timeout=10)
     wait_until(lambda: active_window() == window, timeout, what=f"window {hex(window)} active")
 
 
