@@ -63,8 +63,7 @@ std::optional<std::pair<platform::Image, platform::Size>> scaledImage(const plat
 }  // namespace
 
 std::optional<platform::Size> writeNewImage(const platform::Image& image, const WindowInfo& window,
-                                            const std::string& temporary, std::optional<double> maxWidth,
-                                            bool retina) {
+                                            const std::string& temporary, std::optional<double> maxWidth, bool retina) {
   auto scaled = scaledImage(image, window, maxWidth, retina);
   if (!scaled || !platform::capture().writePNG(scaled->first, temporary)) return std::nullopt;
   return scaled->second;
@@ -75,8 +74,8 @@ std::optional<platform::Size> writeImage(const platform::Image& image, const Win
   auto scaled = scaledImage(image, window, maxWidth, retina);
   if (!scaled) return std::nullopt;
   // A failed rename is a failed write: the file at the path is not this image.
-  if (!replaceWhole(path,
-                    [&](const std::string& temporary) { return platform::capture().writePNG(scaled->first, temporary); }))
+  if (!replaceWhole(
+          path, [&](const std::string& temporary) { return platform::capture().writePNG(scaled->first, temporary); }))
     return std::nullopt;
   return scaled->second;
 }

@@ -20,7 +20,8 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* accessible) {
   const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
   if (!component) return std::nullopt;
   GFreePtr<AtspiRect> rect;
-  ask(accessible, [&](GError** e) { rect.reset(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, e)); });
+  ask(accessible,
+      [&](GError** e) { rect.reset(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, e)); });
   if (!rect || rect->width <= 0 || rect->height <= 0) return std::nullopt;
   return *rect;
 }
