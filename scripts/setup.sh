@@ -32,6 +32,8 @@ packages=(
   gnome-calculator featherpad gtk2.0-examples libgail-common libatk-adaptor xterm
   # the browsers
   firefox-esr chromium
+  # applications people spend their day in: an office suite on GTK 3, a terminal (VTE), a PDF viewer
+  libreoffice-calc libreoffice-writer libreoffice-gtk3 xfce4-terminal evince
   # microphone for tests and the demo, speech samples, chimes
   pulseaudio pulseaudio-utils libasound2-plugins festival festvox-us-slt-hts sox sound-theme-freedesktop
   # benchmarks and fuzzing

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "capture/whole_file.h"
 #include "core/paths.h"
@@ -45,19 +46,38 @@ std::optional<platform::Size> imageSize(const platform::Image& image, const Wind
   return platform::Size{static_cast<double>(*width), static_cast<double>(*height)};
 }
 
-std::optional<platform::Size> writeImage(const platform::Image& image, const WindowInfo& window,
-                                         const std::string& path, std::optional<double> maxWidth, bool retina) {
+namespace {
+
+// The image at the size writeImage gives it, with that size; none when no bitmap of it can exist.
+std::optional<std::pair<platform::Image, platform::Size>> scaledImage(const platform::Image& image,
+                                                                      const WindowInfo& window,
+                                                                      std::optional<double> maxWidth, bool retina) {
   auto size = imageSize(image, window, maxWidth, retina);
   if (!size) return std::nullopt;
-  const int width = static_cast<int>(size->width), height = static_cast<int>(size->height);
+  platform::Image scaled =
+      platform::capture().scaled(image, static_cast<int>(size->width), static_cast<int>(size->height));
+  if (!scaled) return std::nullopt;
+  return std::make_pair(std::move(scaled), *size);
+}
 
-  auto& capture = platform::capture();
-  platform::Image scaled = capture.scaled(image, width, height);
+}  // namespace
+
+std::optional<platform::Size> writeNewImage(const platform::Image& image, const WindowInfo& window,
+                                            const std::string& temporary, std::optional<double> maxWidth, bool retina) {
+  auto scaled = scaledImage(image, window, maxWidth, retina);
+  if (!scaled || !platform::capture().writePNG(scaled->first, temporary)) return std::nullopt;
+  return scaled->second;
+}
+
+std::optional<platform::Size> writeImage(const platform::Image& image, const WindowInfo& window,
+                                         const std::string& path, std::optional<double> maxWidth, bool retina) {
+  auto scaled = scaledImage(image, window, maxWidth, retina);
   if (!scaled) return std::nullopt;
   // A failed rename is a failed write: the file at the path is not this image.
-  if (!replaceWhole(path, [&](const std::string& temporary) { return capture.writePNG(scaled, temporary); }))
+  if (!replaceWhole(
+          path, [&](const std::string& temporary) { return platform::capture().writePNG(scaled->first, temporary); }))
     return std::nullopt;
-  return size;
+  return scaled->second;
 }
 
 std::optional<platform::Size> capture(const WindowInfo& window, const std::string& path, std::optional<double> maxWidth,

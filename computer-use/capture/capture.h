@@ -36,6 +36,11 @@ std::optional<platform::Size> imageSize(const platform::Image& image, const Wind
 std::optional<platform::Size> writeImage(const platform::Image& image, const WindowInfo& window,
                                          const std::string& path, std::optional<double> maxWidth, bool retina);
 
+// Writes the image as writeImage does, but as a new file at a temporary path of
+// temporaryPathFor, for a caller that moves it into place itself. No file is left when it fails.
+std::optional<platform::Size> writeNewImage(const platform::Image& image, const WindowInfo& window,
+                                            const std::string& temporary, std::optional<double> maxWidth, bool retina);
+
 // Captures the window now and writes it as writeImage does.
 std::optional<platform::Size> capture(const WindowInfo& window, const std::string& path, std::optional<double> maxWidth,
                                       bool retina);

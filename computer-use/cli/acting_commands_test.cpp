@@ -189,6 +189,11 @@ TEST_F(ActingCommands, AnApplicationThatQuitOrStalledIsNamedAsSuch) {
       "so its window can't be read now. Try again in a moment.";
   const std::string quit = "Notes quit during the run. Run `open` to start it again, or `apps` to see what runs now.";
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], slow);
+  // The image was captured and written meanwhile, but a failed screenshot leaves none at --out.
+  EXPECT_EQ(answer({"screenshot", "--out", "/tmp/w.png", "Notes"}, 1)["error"], slow);
+  EXPECT_FALSE(desktop.system.fileExists("/tmp/w.png"));
+  EXPECT_FALSE(desktop.system.fileExists(framePath(7)));
+  for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
   EXPECT_EQ(answer({"click", "Notes", "--index", "0"}, 1)["error"], slow);
   desktop.system.ended.insert(pid);  // killed after its name was resolved
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"], quit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "accessibility/collect.h"
 #include "accessibility/window_resolution.h"
@@ -98,29 +99,43 @@ void screenshotCommand() {
          " is in Dorv's activity folder, whose files belong to Dorv's live preview. Give "
          "a path outside " +
          activityDir + ", or leave --out out to keep the screenshot there.");
-  // The frame is written under a private name and takes its place only once the screenshot is
-  // written: a failed screenshot records nothing.
+  // The image and the frame are written under private names and take their places only once
+  // the window has been read: a failed screenshot leaves no image at the path and records nothing.
+  const std::string stagedImage = temporaryPathFor(path);
   const std::string stagedFrame = temporaryPathFor(framePath(info.id));
   const WindowInfo& shown = info;
   auto encoded = [&](const std::string& to, std::optional<double> maxWidth, bool retina) {
     return std::async(policy, [&, to, maxWidth, retina]() -> std::optional<platform::Size> {
       const platform::Image& captured = image.get();
       if (!captured) return std::nullopt;
-      return writeImage(captured, shown, to, maxWidth, retina);
+      return writeNewImage(captured, shown, to, maxWidth, retina);
     });
   };
-  auto written = encoded(path, std::nullopt, false);
+  auto written = encoded(stagedImage, std::nullopt, false);
   auto framed = recording ? encoded(stagedFrame, previewMaxWidth, true)
                           : std::async(std::launch::deferred, [] { return std::optional<platform::Size>(); });
+  std::optional<platform::Size> size;
+  bool frameWritten = false;
+  auto awaitWrites = [&, awaited = false]() mutable {
+    if (std::exchange(awaited, true)) return;
+    size = written.get();
+    frameWritten = framed.get().has_value();
+  };
+  auto removeStaged = [&] {
+    awaitWrites();
+    if (size) system.removeFile(stagedImage);
+    if (frameWritten) system.removeFile(stagedFrame);
+  };
+  // The writes run on their own threads while the tree is read; a run that fails meanwhile waits
+  // for them so that nothing is left behind.
+  setBeforeFailure(removeStaged);
   Collection collection = collect(window, app);
   if (!image.get()) captureFailed(app, info.id);
-  auto size = written.get();
-  const bool frameWritten = framed.get().has_value();
-  if (!size) {
-    if (frameWritten) system.removeFile(stagedFrame);
+  awaitWrites();
+  if (!size || !system.rename(stagedImage, path))
     fail("Couldn't write the screenshot to " + path +
          ". Check that its directory exists and can be written, then screenshot again.");
-  }
+  setBeforeFailure(nullptr);
   if (frameWritten && !system.rename(stagedFrame, framePath(info.id))) system.removeFile(stagedFrame);
   if (recording) recordActivityAfterFrame(app, info, "screenshot");
   emit(Json{{"ok", true},

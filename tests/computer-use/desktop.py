@@ -350,3 +350,29 @@ def start_sample_app(title=None, second_window=False, log=False, timeout=15.0):
 def start_widget_factory(timeout=15.0):
     """Starts gtk3-widget-factory (a third-party GTK3 window)."""
     return start([WIDGET_FACTORY], timeout=timeout)
+
+
+# LibreOffice's settings that keep its first-start dialogs and tips away.
+_LIBREOFFICE_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema"
+ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="ooSetupInstCompleted" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.4</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+"""
+_SOFFICE = "/usr/lib/libreoffice/program/soffice.bin"
+
+
+def libreoffice_command(module, profile):
+    """The command line of LibreOffice's module ("calc", "writer") on GTK 3 with a private profile
+    in the directory profile, its first-start dialogs off. The profile is made first: a new
+    profile's first start ends the process to restart it, which would lose its pid."""
+    user = os.path.join(profile, "user")
+    os.makedirs(user, exist_ok=True)
+    with open(os.path.join(user, "registrymodifications.xcu"), "w") as f:
+        f.write(_LIBREOFFICE_SETTINGS)
+    installation = "-env:UserInstallation=file://" + profile
+    subprocess.run([_SOFFICE, installation, "--headless", "--terminate_after_init"], capture_output=True, timeout=120)
+    return ["env", "SAL_USE_VCLPLUGIN=gtk3", _SOFFICE, installation, "--norestore", "--nologo", "--" + module]

@@ -1,7 +1,8 @@
 """End-to-end: one small real task on an application of each toolkit Debian ships, done only
 through dorv-computer-use while the sample application stays active: GTK 4 (gnome-calculator),
 Qt 5 (featherpad), GTK 2 with its accessibility bridge (gtk-demo), the browsers (firefox-esr and
-chromium on a form page of our own) and a window without any accessibility (xterm)."""
+chromium on a form page of our own), a spreadsheet (LibreOffice Calc) and a window without any
+accessibility (xterm)."""
 
 import os
 import tempfile
@@ -205,6 +206,27 @@ class Chromium(BrowserTask, Behind):
                 "--user-data-dir=" + temp, "--no-first-run", "--no-default-browser-check", "--test-type",
                 "--no-sandbox", "--disable-gpu", "--password-store=basic", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", FORM_PAGE]
+
+
+class LibreOfficeCalc(Behind):
+    @classmethod
+    def command(cls, temp):
+        return desktop.libreoffice_command("calc", os.path.join(temp, "profile"))
+
+    def cell(self, name):
+        return self.line("Cell", name)
+
+    def test_the_cells_on_screen_are_listed_and_take_keys_and_clicks(self):
+        # The sheet reports two billion cells: only those on screen are listed, its toolbars too.
+        lines = self.lines()
+        labels = {(l.role, l.label) for l in lines}
+        self.assertIn(("Cell", "A1"), labels)
+        self.assertIn(("CheckBox", "Bold"), labels)
+        self.assertNotIn(("Cell", "A1000"), labels)
+        # Typing by index and clicking at a point, in the background.
+        self.assertEqual(self.act("type", "--index", str(self.cell("A1").index), "--text", "42")["via"], "key events")
+        b2 = self.cell("B2")
+        self.act("click", "--at", f"{b2.x},{b2.y}")
 
 
 class WithoutAccessibility(Behind):

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/tree.h"
 
 #include "platform/linux/atspi/tree_reading.h"
+#include "platform/linux/atspi/visible_children.h"
 
 namespace platform::linux_desktop {
 
@@ -34,6 +35,9 @@ std::vector<AXUIElement> childrenCallByCall(const AtspiElement& element) {
   AtspiAccessible* a = element.accessible();
   gint count = 0;
   if (!ask(a, [&](GError** e) { count = atspi_accessible_get_child_count(a, e); })) return result;
+  // A view that manages its descendants creates each child it is asked for: a spreadsheet would
+  // make its two billion cells one by one.
+  if (count > seenChildrenLimit) return visibleChildren(element, count);
   for (gint i = 0; i < count; ++i) {
     GObjectPtr<AtspiAccessible> child;
     if (!ask(a, [&](GError** e) { child.reset(atspi_accessible_get_child_at_index(a, i, e)); })) {

@@ -42,6 +42,9 @@ struct Reading {
   // application lists them one by one), then proxies found later.
   std::vector<GObjectPtr<AtspiAccessible>> inOrder;
   std::unordered_map<std::string, AtspiAccessible*> proxies;  // the same, by path
+  // The match stopped at its limit: what it did not reach is read call by call, since matching
+  // again would have the toolkit create yet more objects.
+  bool cut = false;
 };
 
 // By bus name.
@@ -135,7 +138,9 @@ bool readCache(AtspiAccessible* root, Reading& reading) {
   return true;
 }
 
-// Proxies of the root and all its descendants, as one collection match gives them.
+// Proxies of the root and all its descendants, as one collection match gives them, at most
+// maxBatchedCalls of them: the match makes the toolkit create every object it passes, and a
+// spreadsheet's table would have it create its two billion cells.
 bool matchDescendants(AtspiAccessible* root, Reading& reading) {
   const GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(root));
   if (!collection) return false;
@@ -146,9 +151,11 @@ bool matchDescendants(AtspiAccessible* root, Reading& reading) {
   GArrayPtr matches;
   ask(root, [&](GError** e) {
     matches.reset(atspi_collection_get_matches(collection.get(), everything.get(),
-                                               ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, e));
+                                               ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                               static_cast<gint>(maxBatchedCalls), TRUE, e));
   });
   if (!matches) return false;
+  reading.cut = reading.cut || matches->len >= maxBatchedCalls;
   if (reading.proxies.emplace(pathOf(root), root).second) reading.inOrder.push_back(newRef(root));
   for (guint i = 0; i < matches->len; ++i) {
     GObjectPtr<AtspiAccessible> proxy(g_array_index(matches.get(), AtspiAccessible*, i));
@@ -159,8 +166,13 @@ bool matchDescendants(AtspiAccessible* root, Reading& reading) {
   return true;
 }
 
-// Each object under its parent, in the order the application lists them.
+// Each object under its parent, in the order the application lists them. The children of an
+// object with more than anyone could look through are left out: the walk takes the visible ones.
 void linkChildren(Reading& reading) {
+  std::erase_if(reading.nodes, [&](const auto& entry) {
+    auto parent = reading.nodes.find(entry.second.parent);
+    return parent != reading.nodes.end() && parent->second.childCount > seenChildrenLimit;
+  });
   for (const auto& proxy : reading.inOrder) {
     auto node = reading.nodes.find(pathOf(proxy.get()));
     if (node == reading.nodes.end()) continue;
@@ -337,7 +349,7 @@ std::optional<std::vector<AtspiAccessible*>> proxiesOf(Reading& reading, const s
   bool matched = false;
   for (const std::string& path : paths) {
     auto proxy = reading.proxies.find(path);
-    if (proxy == reading.proxies.end() && !std::exchange(matched, true)) {
+    if (proxy == reading.proxies.end() && !reading.cut && !std::exchange(matched, true)) {
       auto own = reading.proxies.find(parent);
       if (own != reading.proxies.end() && matchDescendants(own->second, reading)) proxy = reading.proxies.find(path);
     }
@@ -374,7 +386,8 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
     size_t sent = 0;
     for (size_t k = 0; k < open.size(); ++k) {
       const int count = reading.nodes.at(open[k]).childCount;
-      if (count < 0 || sent + count > maxBatchedCalls) continue;
+      // More children than fit on a screen are found by where they show, call by call.
+      if (count < 0 || count > seenChildrenLimit || sent + count > maxBatchedCalls) continue;
       paths[k].resize(count);
       for (dbus_int32_t i = 0; i < count; ++i) {
         auto call = batch.message(open[k], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32, &i,

@@ -31,6 +31,10 @@ namespace platform::linux_desktop {
 
 inline constexpr std::chrono::milliseconds readingLifetime{500};
 
+// More children than fit on a screen: a reading leaves them out, and an object with that many is
+// walked by what shows (atspi/visible_children.h).
+inline constexpr int seenChildrenLimit = 500;
+
 // The children of the accessible (borrowed proxies), from a reading of its application taken
 // less than readingLifetime ago, or else now when takeIfNone; none when no reading can tell them.
 std::optional<std::vector<AtspiAccessible*>> readChildren(AtspiAccessible* accessible, bool takeIfNone);
