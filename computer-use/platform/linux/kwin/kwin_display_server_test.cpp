@@ -16,7 +16,7 @@
 
 #include "platform/linux/kwin/kwin_windows.h"
 #include "platform/linux/kwin/scripting.h"
-#include "platform/linux/wlroots/test_support.h"
+#include "platform/linux/wayland/test_support.h"
 
 namespace platform::linux_desktop {
 namespace {

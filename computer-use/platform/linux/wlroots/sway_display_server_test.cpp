@@ -15,8 +15,9 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/linux/wayland/test_support.h"
+#include "platform/linux/wlroots/sway_ipc.h"
 #include "platform/linux/wlroots/sway_tree.h"
-#include "platform/linux/wlroots/test_support.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -28,7 +29,13 @@ using testing::atspi::labelShown;
 using testing::eventually;
 using testing::PatternWindow;
 using testing::Process;
-using testing::swayCommand;
+
+// A sway command; whether every part of it succeeded.
+bool swayCommand(const std::string& command) {
+  auto socket = sway::socketPath();
+  auto reply = socket ? sway::request(*socket, sway::MessageType::runCommand, command, 2) : std::nullopt;
+  return reply && sway::commandsSucceeded(*reply);
+}
 
 // Native Wayland, or X through Xwayland.
 std::unique_ptr<Process> startSample(const std::string& title, bool native) {
