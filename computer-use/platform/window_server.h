@@ -34,8 +34,9 @@ inline const std::string width = "Width";
 inline const std::string height = "Height";
 }  // namespace BoundsKey
 
-// Why a window of the list is not shown, as far as the window server can tell.
-enum class HiddenReason { unknown, minimised, otherDesktop };
+// Why a window of the list is not shown, or not in full, as far as the window server can tell:
+// covered is another window drawn over part of it where the system keeps no window's own pixels.
+enum class HiddenReason { unknown, minimised, otherDesktop, covered };
 
 class WindowServer {
  public:
@@ -45,8 +46,9 @@ class WindowServer {
   // cannot be asked. Never throws; a window that vanishes during the query is left out.
   virtual std::optional<Value> copyWindowInfo(uint32_t options, uint32_t relativeToWindow) = 0;
 
-  // Whether the window is minimised or on a desktop other than the shown one; unknown when it
-  // is neither, is gone, or the window server does not say.
+  // Whether the window is minimised, on a desktop other than the shown one, or covered where only
+  // what is on top can be captured; unknown when it is none of these, is gone, or the window
+  // server does not say.
   virtual HiddenReason hiddenReason(uint32_t windowId) = 0;
 
   // Whether the window server can be asked at all; false when it did not answer within its

@@ -99,6 +99,8 @@ class SwayDisplayServer : public DisplayServer {
     // The scratchpad is where sway puts windows away, as others minimise them.
     if (view->scratchpad) return HiddenReason::minimised;
     if (!view->workspaceVisible) return HiddenReason::otherDesktop;
+    // The outputs show what is on top, and nothing else keeps a native window's pixels.
+    if (tree->covered(*view)) return HiddenReason::covered;
     return HiddenReason::unknown;
   }
 

@@ -155,7 +155,7 @@ TEST_F(SwaySession, CapturesAShownWindowAtOnePixelPerPointAndNeverAnotherWindowO
   }
   std::cout << "capture of " << w << "x" << h << ": " << ms << " ms\n";
 
-  // A floating window over it: covered, not captured.
+  // A floating window over it: covered, not captured, and said to be so.
   auto cover = startSample("Cover", true);
   const Toplevel c = awaitWindow(*server, "Cover");
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(c.id & ~sway::nativeWindowBit) + "] floating enable"));
@@ -164,6 +164,8 @@ TEST_F(SwaySession, CapturesAShownWindowAtOnePixelPerPointAndNeverAnotherWindowO
     return f.origin.x < frame.origin.x + frame.size.width && frame.origin.x < f.origin.x + f.size.width;
   }));
   EXPECT_FALSE(server->windowPixels(p.id, 5));
+  EXPECT_EQ(server->hiddenReason(p.id), HiddenReason::covered);
+  EXPECT_EQ(server->hiddenReason(c.id), HiddenReason::unknown);
   // On another workspace, not shown: not captured either.
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(c.id & ~sway::nativeWindowBit) + "] floating disable"));
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(p.id & ~sway::nativeWindowBit) + "] move workspace 2"));
