@@ -38,6 +38,24 @@ inline const std::string height = "Height";
 // covered is another window drawn over part of it where the system keeps no window's own pixels.
 enum class HiddenReason { unknown, minimised, otherDesktop, covered };
 
+// What a session may withhold from a program until the user has done a setup step.
+namespace Permission {
+inline constexpr unsigned screenCapture = 1;  // windows' pixels
+inline constexpr unsigned input = 2;          // keys and the pointer sent as the user's
+}  // namespace Permission
+
+// The setup step that gives them.
+enum class PermissionSetup {
+  // KDE Plasma: a desktop file naming the program and the interfaces it uses, which the install
+  // step puts in place.
+  kdeDesktopFile,
+};
+
+struct MissingPermissions {
+  unsigned permissions = 0;  // Permission bits; 0 when none is missing
+  PermissionSetup setup = PermissionSetup::kdeDesktopFile;
+};
+
 class WindowServer {
  public:
   virtual ~WindowServer() = default;
@@ -50,6 +68,10 @@ class WindowServer {
   // what is on top can be captured; unknown when it is none of these, is gone, or the window
   // server does not say.
   virtual HiddenReason hiddenReason(uint32_t windowId) = 0;
+
+  // Which of the wanted permissions (Permission bits) the session withholds from this program,
+  // and the step that gives them; none where the session needs no step, or cannot say.
+  virtual MissingPermissions missingPermissions(unsigned wanted) = 0;
 
   // Whether the window server can be asked at all; false when it did not answer within its
   // limit (every other call then gives absence at once).

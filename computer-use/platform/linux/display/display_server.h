@@ -126,8 +126,11 @@ class DisplayServer {
   // One toplevel with its title and placement; quicker than the list.
   virtual std::optional<Toplevel> toplevel(uint32_t id) = 0;
   virtual std::optional<uint32_t> activeWindow() = 0;
-  // Why the window is not shown, as far as the display server tells.
+  // Why the window is not shown, or not in full, as far as the display server tells.
   virtual HiddenReason hiddenReason(uint32_t id) = 0;
+  // Which of the wanted permissions (Permission bits) the display server withholds from this
+  // program until a setup step is done; none where it asks for no step.
+  virtual MissingPermissions missingPermissions(unsigned wanted) = 0;
 
   // Asks for the window to be activated (raised and focused, its desktop shown), as a pager
   // does; whether the request could be made (not whether it was granted).

@@ -104,6 +104,9 @@ class SwayDisplayServer : public DisplayServer {
     return HiddenReason::unknown;
   }
 
+  // sway offers screencopy and the virtual devices to every client.
+  MissingPermissions missingPermissions(unsigned) override { return {}; }
+
   // Focusing a window shows its workspace, its tab, or takes it out of the scratchpad.
   bool activate(uint32_t id) override {
     auto tree = readTree();
