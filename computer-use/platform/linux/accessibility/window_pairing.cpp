@@ -17,6 +17,10 @@ struct Fit {
 
 bool atZero(const Point& p) { return p.x == 0 && p.y == 0; }
 
+double sizeGap(const Rect& a, const Rect& b) {
+  return std::abs(a.size.width - b.size.width) + std::abs(a.size.height - b.size.height);
+}
+
 // The toolkit's (0,0) for extents without a screen position: the content of the rectangle, the
 // difference in size split evenly between the sides.
 Point contentOrigin(const Rect& extents, const Rect& r) {
@@ -24,10 +28,26 @@ Point contentOrigin(const Rect& extents, const Rect& r) {
           r.origin.y + std::floor((r.size.height - extents.size.height) / 2)};
 }
 
-std::optional<Fit> fit(const Rect& extents, const Placement& placement) {
+// Where a native Wayland client's surface lies: the buffer where the compositor tells it, else
+// the content less the toolkit's shadow, measured when it could be.
+Point surfaceOrigin(const Rect& extents, const Placement& placement, std::optional<Point> contentOffset) {
+  if (placement.client != placement.content) return placement.client.origin;
+  if (contentOffset && contentOffset->x <= maxSlack && contentOffset->y <= maxSlack)
+    return {placement.content.origin.x - contentOffset->x, placement.content.origin.y - contentOffset->y};
+  return contentOrigin(extents, placement.content);
+}
+
+std::optional<Fit> fit(const AccessibleWindowFacts& window, const Toplevel& toplevel) {
+  const Rect& extents = *window.extents;
+  const Placement& placement = *toplevel.placement;
+  // Only the size tells of a native Wayland window, and little: its surface may be larger than
+  // the space the compositor gives it (a tile narrower than the window's least size).
+  if (toplevel.nativeWayland)
+    return Fit{std::min(sizeGap(extents, placement.client), sizeGap(extents, placement.content)),
+               surfaceOrigin(extents, placement, window.contentOffset)};
   std::optional<Fit> best;
   for (const Rect& r : {placement.frame, placement.client, placement.content}) {
-    const double size = std::abs(extents.size.width - r.size.width) + std::abs(extents.size.height - r.size.height);
+    const double size = sizeGap(extents, r);
     const bool positioned = !atZero(extents.origin) || atZero(r.origin);
     const double position =
         positioned ? std::abs(extents.origin.x - r.origin.x) + std::abs(extents.origin.y - r.origin.y) : 0;
@@ -45,6 +65,8 @@ std::optional<Fit> fit(const Rect& extents, const Placement& placement) {
 std::vector<std::optional<Pairing>> pairWindows(const std::vector<AccessibleWindowFacts>& windows,
                                                 const std::vector<Toplevel>& toplevels) {
   struct Candidate {
+    // A native Wayland window's title tells more than its size.
+    bool nativeTitleDiffers;
     double distance;
     bool titleDiffers;
     size_t fromTop;
@@ -55,11 +77,14 @@ std::vector<std::optional<Pairing>> pairWindows(const std::vector<AccessibleWind
   for (size_t w = 0; w < windows.size(); ++w) {
     if (!windows[w].extents) continue;
     for (size_t t = 0; t < toplevels.size(); ++t)
-      if (auto f = fit(*windows[w].extents, *toplevels[t].placement))
-        candidates.push_back({f->distance, windows[w].title != toplevels[t].title, t, w, f->origin});
+      if (auto f = fit(windows[w], toplevels[t])) {
+        const bool titleDiffers = windows[w].title != toplevels[t].title;
+        candidates.push_back({toplevels[t].nativeWayland && titleDiffers, f->distance, titleDiffers, t, w, f->origin});
+      }
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return std::tie(a.distance, a.titleDiffers, a.fromTop) < std::tie(b.distance, b.titleDiffers, b.fromTop);
+    return std::tie(a.nativeTitleDiffers, a.distance, a.titleDiffers, a.fromTop) <
+           std::tie(b.nativeTitleDiffers, b.distance, b.titleDiffers, b.fromTop);
   });
   std::vector<std::optional<Pairing>> pairs(windows.size());
   std::vector<bool> taken(toplevels.size(), false);

@@ -2,7 +2,9 @@
 // Which toplevel of the display server an accessible window stands for. Toolkits disagree on
 // what a window's screen extents are: the frame with the window manager's decorations (GTK3),
 // the client area (Qt, Firefox), the client area without the toolkit's own shadow, or no screen
-// position at all (GTK4 on X11, whose coordinates are relative to the window's content).
+// position at all (GTK4 on X11, whose coordinates are relative to the window's content). A native
+// Wayland client knows no position either: its extents are relative to its surface, the
+// toolkit's shadow included.
 
 #include <cstddef>
 #include <optional>
@@ -17,6 +19,10 @@ namespace platform::linux_desktop {
 struct AccessibleWindowFacts {
   std::optional<Rect> extents;  // as the toolkit reports them in screen coordinates
   std::string title;
+  // Where the window's content starts in its own coordinates, past the toolkit's shadow (the
+  // least position of its laid-out children): read for native Wayland clients whose compositor
+  // does not tell where their surface is.
+  std::optional<Point> contentOffset;
 };
 
 struct Pairing {

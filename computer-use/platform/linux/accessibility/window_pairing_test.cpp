@@ -14,6 +14,17 @@ Toplevel client(Rect c, Rect frame, std::string title = "", std::optional<Rect> 
   return w;
 }
 
+// A native Wayland toplevel: its content, and its surface when the compositor tells it.
+Toplevel native(Rect content, std::optional<Rect> surface = std::nullopt, std::string title = "") {
+  Toplevel w = client(surface.value_or(content), content, std::move(title), content);
+  w.nativeWayland = true;
+  return w;
+}
+
+AccessibleWindowFacts facts(Rect extents, std::string title = "", std::optional<Point> contentOffset = std::nullopt) {
+  return {extents, std::move(title), contentOffset};
+}
+
 TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
   struct Row {
     const char* toolkit;
@@ -21,6 +32,7 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
     std::vector<Toplevel> clients;
     size_t expected;
     std::optional<Point> origin;
+    std::optional<Point> contentOffset = std::nullopt;
   };
   const Rect elsewhere = rect(600, 300, 400, 300);
   const std::vector<Row> rows = {
@@ -35,9 +47,22 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
        {client(rect(100, 50, 360, 500), rect(100, 50, 360, 500), "", rect(110, 56, 340, 480)),
         client(elsewhere, elsewhere)},
        0, Point{110, 56}},
+      // A native Wayland client's extents are its surface's, the shadow included, at (0,0).
+      {"GTK3 floating in sway: the shadow measured from the content", rect(0, 0, 1467, 784),
+       {native(elsewhere), native(rect(20, 30, 1415, 732))}, 1, Point{-6, 7}, Point{26, 23}},
+      {"GTK3 tiled in sway, wider than its tile", rect(0, 0, 1415, 773),
+       {native(rect(642, 25, 636, 773)), native(rect(2, 25, 636, 773), std::nullopt, "Other")}, 0, Point{642, 25},
+       Point{0, 0}},
+      {"Qt in sway: nothing measured, no shadow", rect(0, 0, 636, 773), {native(rect(2, 25, 636, 773))}, 0,
+       Point{2, 25}},
+      {"a shadow wider than any is not believed", rect(0, 0, 500, 400), {native(rect(100, 100, 460, 360))}, 0,
+       Point{80, 80}, Point{300, 200}},
+      {"KWin tells the buffer", rect(0, 0, 1467, 784),
+       {native(elsewhere, elsewhere), native(rect(100, 100, 1415, 732), rect(74, 77, 1467, 784))}, 1,
+       Point{74, 77}, Point{26, 23}},
   };
   for (const Row& row : rows) {
-    auto pairs = pairWindows({{row.extents, ""}}, row.clients);
+    auto pairs = pairWindows({facts(row.extents, "", row.contentOffset)}, row.clients);
     ASSERT_TRUE(pairs[0]) << row.toolkit;
     EXPECT_EQ(pairs[0]->toplevel, row.expected) << row.toolkit;
     EXPECT_EQ(pairs[0]->origin, row.origin) << row.toolkit;
@@ -48,20 +73,27 @@ TEST(WindowPairing, EqualGeometryGoesByTitleThenTheTopOfTheStackAndEachClientOnc
   const Rect same = rect(10, 10, 300, 200);
   // Front to back: "Two" is on top.
   std::vector<Toplevel> clients = {client(same, same, "Two"), client(same, same, "One")};
-  auto byTitle = pairWindows({{same, "One"}, {same, "Two"}}, clients);
+  auto byTitle = pairWindows({facts(same, "One"), facts(same, "Two")}, clients);
   ASSERT_TRUE(byTitle[0] && byTitle[1]);
   EXPECT_EQ(byTitle[0]->toplevel, 1u);
   EXPECT_EQ(byTitle[1]->toplevel, 0u);
-  auto untitled = pairWindows({{same, ""}, {same, ""}}, clients);
+  auto untitled = pairWindows({facts(same), facts(same)}, clients);
   ASSERT_TRUE(untitled[0] && untitled[1]);
   EXPECT_EQ(untitled[0]->toplevel, 0u);  // the topmost first
   EXPECT_EQ(untitled[1]->toplevel, 1u);
   // Nothing agrees: several windows stay unpaired, an only window goes with the only client.
   const Rect far = rect(900, 700, 50, 50);
-  EXPECT_FALSE(pairWindows({{far, ""}, {far, ""}}, clients)[0]);
-  auto only = pairWindows({{far, ""}}, {clients[0]});
+  EXPECT_FALSE(pairWindows({facts(far), facts(far)}, clients)[0]);
+  auto only = pairWindows({facts(far)}, {clients[0]});
   ASSERT_TRUE(only[0]);
   EXPECT_EQ(only[0]->toplevel, 0u);
+  // Native Wayland windows tell little by their size: the title goes first.
+  auto dialog = pairWindows({facts(rect(0, 0, 400, 300), "Open"), facts(rect(0, 0, 900, 700), "Main")},
+                            {native(rect(0, 0, 900, 700), std::nullopt, "Open"),
+                             native(rect(0, 0, 400, 300), std::nullopt, "Main")});
+  ASSERT_TRUE(dialog[0] && dialog[1]);
+  EXPECT_EQ(dialog[0]->toplevel, 0u);
+  EXPECT_EQ(dialog[1]->toplevel, 1u);
 }
 
 }  // namespace

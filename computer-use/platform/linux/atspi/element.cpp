@@ -120,25 +120,6 @@ std::map<std::string, std::map<std::string, Point>>& windowOrigins() {
   return origins;
 }
 
-// The origin of the window the accessible is in, when its application reports window-relative
-// coordinates. Windows of such an application are told apart by climbing the parents.
-std::optional<Point> originOf(AtspiAccessible* accessible) {
-  auto app = windowOrigins().find(busName(accessible));
-  if (app == windowOrigins().end() || app->second.empty()) return std::nullopt;
-  if (app->second.size() == 1) return app->second.begin()->second;
-  AtspiAccessible* current = g_object_ref(accessible);
-  std::optional<Point> found;
-  for (int depth = 0; current != nullptr && depth < 64 && !found; ++depth) {
-    if (auto it = app->second.find(ATSPI_OBJECT(current)->path); it != app->second.end()) found = it->second;
-    AtspiAccessible* up = nullptr;
-    ask(current, [&](GError** e) { up = atspi_accessible_get_parent(current, e); });
-    g_object_unref(current);
-    current = up;
-  }
-  if (current != nullptr) g_object_unref(current);
-  return found;
-}
-
 }  // namespace
 
 bool drawnByGtk4(AtspiAccessible* accessible) {
@@ -163,6 +144,25 @@ bool fetchesFramesLazily(AtspiAccessible* accessible) {
   return it->second;
 }
 
+// Windows of an application with window-relative coordinates are told apart by climbing the
+// parents.
+std::optional<Point> windowOrigin(AtspiAccessible* accessible) {
+  auto app = windowOrigins().find(busName(accessible));
+  if (app == windowOrigins().end() || app->second.empty()) return std::nullopt;
+  if (app->second.size() == 1) return app->second.begin()->second;
+  AtspiAccessible* current = g_object_ref(accessible);
+  std::optional<Point> found;
+  for (int depth = 0; current != nullptr && depth < 64 && !found; ++depth) {
+    if (auto it = app->second.find(ATSPI_OBJECT(current)->path); it != app->second.end()) found = it->second;
+    AtspiAccessible* up = nullptr;
+    ask(current, [&](GError** e) { up = atspi_accessible_get_parent(current, e); });
+    g_object_unref(current);
+    current = up;
+  }
+  if (current != nullptr) g_object_unref(current);
+  return found;
+}
+
 void setWindowOrigin(AtspiAccessible* window, std::optional<Point> origin) {
   if (window == nullptr) return;
   auto& windows = windowOrigins()[busName(window)];
@@ -184,7 +184,7 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowOrigins().empty() ||
       isWindowRole(role().value_or(ATSPI_ROLE_INVALID)))
     return lastExtents_;
-  if (auto origin = originOf(accessible_)) {
+  if (auto origin = windowOrigin(accessible_)) {
     lastExtents_->x += static_cast<int>(origin->x);
     lastExtents_->y += static_cast<int>(origin->y);
   }

@@ -56,6 +56,8 @@ class AtspiElement : public ElementObject {
   // Screen extents (moved by the window's origin, see setWindowOrigin); a size read right after
   // a position (how frames are read) reuses the answer of the position instead of asking again.
   std::optional<AtspiRect> extents(bool reuseLast) const;
+  // The extents as the toolkit reports them, not moved by the window's origin.
+  std::optional<AtspiRect> reportedExtents() const { return readExtents(); }
 
  private:
   AtspiAccessible* accessible_;
@@ -70,6 +72,8 @@ class AtspiElement : public ElementObject {
 // coordinates relative to the window (none: it reports screen positions). The extents of
 // everything in that window are then moved by it.
 void setWindowOrigin(AtspiAccessible* window, std::optional<Point> origin);
+// The origin of the window the accessible is in, as set; none for screen positions.
+std::optional<Point> windowOrigin(AtspiAccessible* accessible);
 
 // Whether the accessible's application is drawn by GTK 4 (atspi/gtk4.h). Asked once per
 // application.

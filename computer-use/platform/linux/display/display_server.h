@@ -36,7 +36,8 @@ inline constexpr int overlay = 102;
 struct Placement {
   // With the window manager's (or compositor's) decorations.
   Rect frame;
-  // The client's own area: the X client window, a Wayland toplevel's buffer.
+  // The client's own area: the X client window, a Wayland toplevel's buffer (its surface, the
+  // toolkit's shadow included); the content where the compositor does not tell the buffer.
   Rect client;
   // The client without the toolkit's own shadow.
   Rect content;
@@ -69,6 +70,9 @@ struct Toplevel {
   // None for a window gone while it was read, and when not asked for.
   std::optional<Placement> placement;
   WindowIdentity identity;
+  // A native Wayland client does not know where its window is: the positions it reports (its
+  // accessible extents) are relative to its surface. An X client's are global.
+  bool nativeWayland = false;
 };
 
 struct Toplevels {

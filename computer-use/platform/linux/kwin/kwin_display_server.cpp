@@ -360,6 +360,7 @@ class KWinServer : public DisplayServer {
     t.pid = window.pid;
     t.layer = window.layer;
     t.shown = window.shown;
+    t.nativeWayland = !window.xwayland;
     if (detail & ToplevelDetail::placement) {
       t.title = window.title;
       // Where KWin decorates a window, its content is taken for the frame: KWin 5.27 does not

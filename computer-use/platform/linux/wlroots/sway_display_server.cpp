@@ -333,10 +333,12 @@ class SwayDisplayServer : public DisplayServer {
     t.id = view.id;
     t.pid = view.pid;
     t.shown = view.visible;
+    t.nativeWayland = !view.xwayland;
     if (detail & ToplevelDetail::placement) {
       t.title = view.title;
       // sway's border and title bar are not the window's: its frame is what the client draws,
-      // which for an Xwayland window is the X window's own rectangle.
+      // which for an Xwayland window is the X window's own rectangle. sway does not tell where a
+      // native client's surface is, past its shadow.
       t.placement = Placement{view.area, view.area, view.area};
     }
     if (detail & ToplevelDetail::identity) {
