@@ -113,8 +113,9 @@ std::optional<std::string> stringValue(const AXUIElement& element) {
 void failUnlessAnswering(const AXUIElement& element, const platform::RunningApplication& app) {
   failIfQuit(app);
   if (platform::accessibility().applicationAnswers(element)) return;
-  fail("The app is too slow to answer accessibility requests (it is busy, or its window holds very many "
-       "objects), so its window can't be read now. Try again in a moment.");
+  fail(
+      "The app is too slow to answer accessibility requests (it is busy, or its window holds very many "
+      "objects), so its window can't be read now. Try again in a moment.");
 }
 
 }  // namespace dorv::ax

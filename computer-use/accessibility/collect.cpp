@@ -10,10 +10,24 @@
 namespace dorv {
 
 const std::set<std::string> interactiveRoles = {
-    "AXButton",      "AXCheckBox",     "AXRadioButton",        "AXTextField", "AXTextArea",
-    "AXComboBox",    "AXPopUpButton",  "AXMenuButton",         "AXLink",      "AXMenuItem",
-    "AXSlider",      "AXIncrementor",  "AXDisclosureTriangle", "AXTab",       "AXSearchField",
-    "AXSegmentedControl", "AXCell",    "AXRow",
+    "AXButton",
+    "AXCheckBox",
+    "AXRadioButton",
+    "AXTextField",
+    "AXTextArea",
+    "AXComboBox",
+    "AXPopUpButton",
+    "AXMenuButton",
+    "AXLink",
+    "AXMenuItem",
+    "AXSlider",
+    "AXIncrementor",
+    "AXDisclosureTriangle",
+    "AXTab",
+    "AXSearchField",
+    "AXSegmentedControl",
+    "AXCell",
+    "AXRow",
 };
 
 namespace {
@@ -74,8 +88,10 @@ struct Walk {
 std::string withoutAX(const std::string& role) {
   std::string out;
   for (size_t i = 0; i < role.size(); ++i) {
-    if (role.compare(i, 2, "AX") == 0) ++i;
-    else out += role[i];
+    if (role.compare(i, 2, "AX") == 0)
+      ++i;
+    else
+      out += role[i];
   }
   return out;
 }

@@ -43,14 +43,13 @@ std::optional<platform::RunningApplication> settledFront() {
   constexpr int settleTrips = 3;
   auto& system = platform::system();
   auto& workspace = platform::workspace();
-  auto pidOf = [](const std::optional<platform::RunningApplication>& app) {
-    return app ? app->processIdentifier : -1;
-  };
+  auto pidOf = [](const std::optional<platform::RunningApplication>& app) { return app ? app->processIdentifier : -1; };
   const double limit = system.monotonicSeconds() + limitSeconds;
   auto front = workspace.frontmostApplication();
   double since = system.monotonicSeconds();
   int trips = 0;
-  while (system.monotonicSeconds() < limit && (system.monotonicSeconds() - since < settleSeconds || trips < settleTrips)) {
+  while (system.monotonicSeconds() < limit &&
+         (system.monotonicSeconds() - since < settleSeconds || trips < settleTrips)) {
     system.sleepMicros(25'000);
     workspace.awaitWindowManager(std::max(0.0, limit - system.monotonicSeconds()));
     auto now = workspace.frontmostApplication();

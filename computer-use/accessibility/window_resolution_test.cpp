@@ -10,12 +10,11 @@ namespace {
 using namespace platform;
 
 TEST(RemoteToken, Layout) {
-  EXPECT_EQ(remoteToken(1234, 5), (std::vector<uint8_t>{0xD2, 0x04, 0, 0, 0, 0, 0, 0, 0x6F, 0x63, 0x6F, 0x63,
-                                                         5, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(remoteToken(1234, 5),
+            (std::vector<uint8_t>{0xD2, 0x04, 0, 0, 0, 0, 0, 0, 0x6F, 0x63, 0x6F, 0x63, 5, 0, 0, 0, 0, 0, 0, 0}));
   auto token = remoteToken(-2, 0x0102030405060708);
   EXPECT_EQ(std::vector<uint8_t>(token.begin(), token.begin() + 4), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(std::vector<uint8_t>(token.begin() + 12, token.end()),
-            (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(token.begin() + 12, token.end()), (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
 class WindowResolution : public ::testing::Test {

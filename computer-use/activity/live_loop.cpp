@@ -40,16 +40,14 @@ std::vector<RecentWindow> recentWindows() {
   std::vector<RecentWindow> recent;
   const Json list = loadWindowList();
   for (const auto& [key, entry] : list.items()) {
-    auto pid = integralIn(entry, "pid", std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max());
+    auto pid = integralIn(entry, "pid", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     auto windowId = integralIn(entry, "windowId", 0, std::numeric_limits<uint32_t>::max());
     auto at = entry.find("at");
     if (!pid || !windowId || at == entry.end() || !at->is_number()) continue;
     const double unbounded = std::numeric_limits<double>::infinity();
-    recent.push_back(RecentWindow{
-        static_cast<int32_t>(*pid), static_cast<uint32_t>(*windowId),
-        integralIn(entry, "width", -unbounded, unbounded).value_or(800),
-        integralIn(entry, "height", -unbounded, unbounded).value_or(600), at->get<double>()});
+    recent.push_back(RecentWindow{static_cast<int32_t>(*pid), static_cast<uint32_t>(*windowId),
+                                  integralIn(entry, "width", -unbounded, unbounded).value_or(800),
+                                  integralIn(entry, "height", -unbounded, unbounded).value_or(600), at->get<double>()});
   }
   return recent;
 }

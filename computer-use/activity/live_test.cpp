@@ -32,8 +32,7 @@ TEST_F(LiveTest, ProbeSpawnsOneDetachedCopyOnlyWhenNoLoopHoldsTheLock) {
   desktop.log.clear();
   desktop.system.lockHeldElsewhere = true;
   startLiveLoop();
-  EXPECT_EQ(desktop.log.calls,
-            (std::vector<std::string>{"open-lock " + liveLockPath, "flock 11", "close 11"}));
+  EXPECT_EQ(desktop.log.calls, (std::vector<std::string>{"open-lock " + liveLockPath, "flock 11", "close 11"}));
   // And the copy that the first probe started, finding the lock taken, ends at once.
   desktop.log.clear();
   windowList({{"42", {{"pid", 77}, {"windowId", 42}, {"at", nowMillis()}}}});
@@ -93,8 +92,7 @@ TEST_F(LiveTest, PassRefreshesYoungWindowsOfRunningApplications) {
   EXPECT_TRUE(refreshPass());
   EXPECT_EQ(desktop.log.starting("capture"), std::vector<std::string>{"capture 1"});
   // No width recorded: 800 points, so the 600-pixel cap.
-  EXPECT_EQ(desktop.capture.written.at(activityDir + "/frame-1.png.4242-5eed.tmp"),
-            std::make_pair(600, 450));
+  EXPECT_EQ(desktop.capture.written.at(activityDir + "/frame-1.png.4242-5eed.tmp"), std::make_pair(600, 450));
 
   // The quit application's young window alone still keeps the loop going.
   windowList({{"3", {{"pid", 99}, {"windowId", 3}, {"at", now - 100}}}});

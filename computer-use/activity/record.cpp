@@ -7,8 +7,8 @@
 #include "activity/window_list.h"
 #include "capture/capture.h"
 #include "capture/whole_file.h"
-#include "core/run_state.h"
 #include "core/paths.h"
+#include "core/run_state.h"
 #include "core/watchdog.h"
 #include "platform/platform.h"
 
@@ -23,8 +23,7 @@ void writeJSON(const Json& value, const std::string& path) {
   replaceWhole(path, [&](const std::string& temporary) { return platform::system().writeFile(temporary, data); });
 }
 
-Json activityObject(const platform::RunningApplication& app, const WindowInfo& window,
-                    const std::string& action) {
+Json activityObject(const platform::RunningApplication& app, const WindowInfo& window, const std::string& action) {
   return Json{
       {"pid", app.processIdentifier},
       {"windowId", window.id},
@@ -42,8 +41,7 @@ void writeFrame(const WindowInfo& window, const platform::Image& image) {
   writeImage(image, window, framePath(window.id), previewMaxWidth, true);
 }
 
-void recordActivity(const platform::RunningApplication& app, const WindowInfo& window,
-                    const std::string& action) {
+void recordActivity(const platform::RunningApplication& app, const WindowInfo& window, const std::string& action) {
   if (!prepareActivityDir()) return;
   writeFrame(window, captureImage(window.id));
   recordActivityAfterFrame(app, window, action);

@@ -17,8 +17,7 @@ inline constexpr double windowMemorySeconds = 600.0;
 
 // Writes the preview frame, the activity and the window list, then makes sure the live loop
 // runs. Best-effort and silent: nothing it meets changes the command's output or status.
-void recordActivity(const platform::RunningApplication& app, const WindowInfo& window,
-                    const std::string& action);
+void recordActivity(const platform::RunningApplication& app, const WindowInfo& window, const std::string& action);
 
 // recordActivity in two steps, for a command that holds an image of the window taken moments
 // ago and has prepared the activity directory (prepareActivityDir): the frame from that image
@@ -29,8 +28,7 @@ void recordActivityAfterFrame(const platform::RunningApplication& app, const Win
                               const std::string& action);
 
 // The activity object of one action, without "caption"; reads the clock once.
-Json activityObject(const platform::RunningApplication& app, const WindowInfo& window,
-                    const std::string& action);
+Json activityObject(const platform::RunningApplication& app, const WindowInfo& window, const std::string& action);
 
 // Replaces the file with the value as compact JSON by way of a temporary file; on any error
 // the old file stays.

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "activity/ancestry.h"
-#include "core/run_state.h"
 #include "core/paths.h"
+#include "core/run_state.h"
 #include "core/watchdog.h"
 #include "platform/scripted/desktop.h"
 
@@ -45,9 +45,16 @@ TEST_F(RecordTest, ActivityObjectAndCaption) {
   recordActivity(app, window, "click");
 
   Json activity = file(activityPath);
-  EXPECT_EQ(activity, (Json{{"pid", 77}, {"windowId", 42}, {"app", "Editor"}, {"title", "Notes"},
-                            {"action", "click"}, {"at", nowMillis()}, {"ancestors", {300, 200}},
-                            {"width", 812}, {"height", 600}, {"caption", "Saving the file"}}));
+  EXPECT_EQ(activity, (Json{{"pid", 77},
+                            {"windowId", 42},
+                            {"app", "Editor"},
+                            {"title", "Notes"},
+                            {"action", "click"},
+                            {"at", nowMillis()},
+                            {"ancestors", {300, 200}},
+                            {"width", 812},
+                            {"height", 600},
+                            {"caption", "Saving the file"}}));
   Json stored = file(windowsPath).at("42");
   activity.erase("caption");
   EXPECT_EQ(stored, activity);
@@ -81,8 +88,8 @@ TEST_F(RecordTest, AncestorsStopBelowTheFirstProcessAndAtTwenty) {
 }
 
 TEST_F(RecordTest, MalformedWindowListIsReplacedByTheCurrentWindow) {
-  for (const char* content : {"", "not json", "[1,2]", "\"text\"", "{\"7\":{\"at\":1},\"8\":3}",
-                              "{\"9\":[]}", "null"}) {
+  for (const char* content :
+       {"", "not json", "[1,2]", "\"text\"", "{\"7\":{\"at\":1},\"8\":3}", "{\"9\":[]}", "null"}) {
     desktop.system.files[windowsPath] = content;
     recordActivity(app, window, "click");
     Json list = file(windowsPath);
@@ -104,15 +111,13 @@ TEST_F(RecordTest, MalformedWindowListIsReplacedByTheCurrentWindow) {
 
 TEST_F(RecordTest, PruningAtTenMinutes) {
   const double now = nowMillis();
-  desktop.system.files[windowsPath] = Json{
-      {"1", {{"at", now - 599'000}}},
-      {"2", {{"at", now - 601'000}}},
-      {"3", {{"title", "no time"}}},
-      {"4", {{"at", "recent"}}},
-      {"5", Json::object()},
-      {"../x", {{"at", 0}}},
-      {"6", {{"at", now - 600'000}}},  // exactly at the cut-off
-  }.dump();
+  desktop.system.files[windowsPath] =
+      Json{
+          {"1", {{"at", now - 599'000}}}, {"2", {{"at", now - 601'000}}}, {"3", {{"title", "no time"}}},
+          {"4", {{"at", "recent"}}},      {"5", Json::object()},          {"../x", {{"at", 0}}},
+          {"6", {{"at", now - 600'000}}},  // exactly at the cut-off
+      }
+          .dump();
   recordActivity(app, window, "screenshot");
 
   Json list = file(windowsPath);
@@ -122,10 +127,10 @@ TEST_F(RecordTest, PruningAtTenMinutes) {
   std::vector<std::string> removed;
   for (const auto& call : desktop.log.starting("remove /home")) removed.push_back(call.substr(7));
   const std::string dir = activityDir;
-  EXPECT_EQ(removed, (std::vector<std::string>{
-                         dir + "/frame-2.png", dir + "/screenshot-2.png", dir + "/frame-3.png",
-                         dir + "/screenshot-3.png", dir + "/frame-4.png", dir + "/screenshot-4.png",
-                         dir + "/frame-5.png", dir + "/screenshot-5.png"}));
+  EXPECT_EQ(removed,
+            (std::vector<std::string>{dir + "/frame-2.png", dir + "/screenshot-2.png", dir + "/frame-3.png",
+                                      dir + "/screenshot-3.png", dir + "/frame-4.png", dir + "/screenshot-4.png",
+                                      dir + "/frame-5.png", dir + "/screenshot-5.png"}));
 }
 
 TEST_F(RecordTest, StepsInOrderEvenWhenCaptureAndWritesFail) {
@@ -137,14 +142,13 @@ TEST_F(RecordTest, StepsInOrderEvenWhenCaptureAndWritesFail) {
   for (const auto& call : desktop.log.calls)
     if (call.rfind("sleep", 0) != 0) steps.push_back(call);
   const std::string dir = activityDir;
-  EXPECT_EQ(steps, (std::vector<std::string>{
-                       "mkdir /home/user/.dorv", "mkdir " + dir, "capture 42",
-                       "write " + dir + "/activity.json.4242-5eed.tmp",
-                       "remove " + dir + "/activity.json.4242-5eed.tmp",
-                       "write " + dir + "/windows.json.4242-5eed.tmp",
-                       "rename " + dir + "/windows.json.4242-5eed.tmp " + dir + "/windows.json",
-                       "open-lock " + dir + "/live.lock", "flock 10", "unlock 10", "close 10",
-                       "spawn /usr/bin/dorv-computer-use /usr/bin/dorv-computer-use live"}));
+  EXPECT_EQ(
+      steps,
+      (std::vector<std::string>{
+          "mkdir /home/user/.dorv", "mkdir " + dir, "capture 42", "write " + dir + "/activity.json.4242-5eed.tmp",
+          "remove " + dir + "/activity.json.4242-5eed.tmp", "write " + dir + "/windows.json.4242-5eed.tmp",
+          "rename " + dir + "/windows.json.4242-5eed.tmp " + dir + "/windows.json", "open-lock " + dir + "/live.lock",
+          "flock 10", "unlock 10", "close 10", "spawn /usr/bin/dorv-computer-use /usr/bin/dorv-computer-use live"}));
   EXPECT_FALSE(desktop.system.files.count(activityPath));
 }
 
@@ -155,8 +159,8 @@ TEST_F(RecordTest, TemporaryFilesOfKilledRunsGoOnceOlderThanAnyRun) {
   const std::pair<std::string, double> planted[] = {
       {"frame-7.png.99-ab12.tmp", old},
       {"frame-7.png.99-ab12.tmp.99-cd.tmp", old},  // a staged frame's own temporary
-      {"activity.json.5-1f.tmp", young},            // a run writing now
-      {"notes.tmp", old},                           // not one of ours
+      {"activity.json.5-1f.tmp", young},           // a run writing now
+      {"notes.tmp", old},                          // not one of ours
       {"windows.json.x-1f.tmp", old},
   };
   for (const auto& [name, time] : planted) {

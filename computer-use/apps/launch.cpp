@@ -104,8 +104,7 @@ std::optional<std::string> targetURL(const std::string& target) {
   if (target.empty()) return std::nullopt;
   auto& system = platform::system();
   const std::string path = absolutePath(expandingTilde(target), system.currentDirectory());
-  if (!system.fileExists(path) && !target.starts_with('/') && !target.starts_with('~') &&
-      !target.starts_with('.'))
+  if (!system.fileExists(path) && !target.starts_with('/') && !target.starts_with('~') && !target.starts_with('.'))
     return webURL(target);
   return fileURL(path);
 }
@@ -129,8 +128,8 @@ std::optional<platform::RunningApplication> openInBackground(const std::string& 
   else
     workspace.openApplication(bundlePath, false, completion);
   if (!platform::system().wait(pending->signal, openTimeout))
-    fail(lastPathComponent(bundlePath) + " didn't answer within " +
-         std::to_string(static_cast<int64_t>(openTimeout)) + " seconds");
+    fail(lastPathComponent(bundlePath) + " didn't answer within " + std::to_string(static_cast<int64_t>(openTimeout)) +
+         " seconds");
   if (pending->outcome.error) fail("Couldn't open: " + *pending->outcome.error);
   return pending->outcome.application;
 }

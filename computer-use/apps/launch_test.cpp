@@ -136,8 +136,7 @@ TEST(TargetURL, PathsBecomeFileURLsExistingOrNotOthersGoToTheWeb) {
   // Bytes a path may not hold as they are become %-escapes; other scripts too.
   EXPECT_EQ(targetURL("/tmp/100% #1?.txt"), "file:///tmp/100%25%20%231%3F.txt");
   EXPECT_EQ(targetURL("/tmp/a&b=c;d,e@f:g+h$i!j'(k)*~_"), "file:///tmp/a&b=c%3Bd,e@f:g+h$i!j'(k)*~_");
-  EXPECT_EQ(targetURL("/tmp/\"é\"[1]<2>{3}|^`\\\xFF"),
-            "file:///tmp/%22%C3%A9%22%5B1%5D%3C2%3E%7B3%7D%7C%5E%60%5C%FF");
+  EXPECT_EQ(targetURL("/tmp/\"é\"[1]<2>{3}|^`\\\xFF"), "file:///tmp/%22%C3%A9%22%5B1%5D%3C2%3E%7B3%7D%7C%5E%60%5C%FF");
 }
 
 }  // namespace

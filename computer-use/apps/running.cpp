@@ -66,7 +66,8 @@ RunningApplication resolveApp(const std::string& name) {
 
 void failIfQuit(const RunningApplication& app) {
   if (platform::system().processRuns(app.processIdentifier)) return;
-  fail(app.localizedName.value_or("The app") + " quit during the run. Run `open` to start it again, or `apps` to "
+  fail(app.localizedName.value_or("The app") +
+       " quit during the run. Run `open` to start it again, or `apps` to "
        "see what runs now.");
 }
 

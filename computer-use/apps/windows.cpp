@@ -31,9 +31,9 @@ std::map<int32_t, std::vector<WindowInfo>> windowsByOwner() {
     const Dictionary* d = entry.get<Dictionary>();
     if (!d) continue;
     const Value* owner = member(*d, WindowKey::ownerPid);
-    auto ownerPid = owner ? integerValue(*owner, std::numeric_limits<int32_t>::min(),
-                                         std::numeric_limits<int32_t>::max())
-                          : std::nullopt;
+    auto ownerPid = owner
+                        ? integerValue(*owner, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+                        : std::nullopt;
     if (!ownerPid) continue;
     const Value* layer = member(*d, WindowKey::layer);
     if (!layer || !layer->get<int64_t>() || *layer->get<int64_t>() != 0) continue;

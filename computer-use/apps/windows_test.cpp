@@ -12,12 +12,13 @@ using namespace platform;
 TEST(WindowList, KeepsOnlyOrdinaryWindowsOfTheProcessInServerOrder) {
   scripted::ScriptedDesktop desktop;
   auto& ws = desktop.windowServer;
-  ws.addWindow(7, 1, {{0, 0}, {50, 50}});          // exactly 50 by 50: dropped
-  ws.addWindow(7, 2, {{0, 0}, {300, 50}});         // 50 high: dropped
+  ws.addWindow(7, 1, {{0, 0}, {50, 50}});   // exactly 50 by 50: dropped
+  ws.addWindow(7, 2, {{0, 0}, {300, 50}});  // 50 high: dropped
   ws.addWindow(7, 3, {{-100.5, 99.9}, {51, 51}}, "front", true);
-  ws.addWindow(8, 4, {{0, 0}, {400, 400}});        // another process
+  ws.addWindow(8, 4, {{0, 0}, {400, 400}});  // another process
   ws.addWindow(7, 5, {{0, 0}, {400, 400}}, "", false);
-  Dictionary panel{{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(3)},
+  Dictionary panel{{WindowKey::ownerPid, Value(7)},
+                   {WindowKey::layer, Value(3)},
                    {WindowKey::number, Value(6)},
                    {WindowKey::bounds, Value(Dictionary{{"X", 0.0}, {"Y", 0.0}, {"Width", 500.0}, {"Height", 500.0}})}};
   ws.addEntry(Value(panel));
@@ -38,14 +39,36 @@ TEST(WindowList, MalformedEntriesAreDroppedOrFallBack) {
   auto& ws = desktop.windowServer;
   Dictionary bounds{{"X", 1.0}, {"Y", 2.0}, {"Width", 100.0}, {"Height", 100.0}};
   auto entry = [&](Dictionary d) { ws.addEntry(Value(std::move(d))); };
-  entry({{WindowKey::ownerPid, Value("7")}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(1)}, {WindowKey::bounds, Value(bounds)}});
-  entry({{WindowKey::ownerPid, Value(int64_t{7} + (int64_t{1} << 32))}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(2)}, {WindowKey::bounds, Value(bounds)}});
-  entry({{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(0.0)}, {WindowKey::number, Value(3)}, {WindowKey::bounds, Value(bounds)}});
-  entry({{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(-4)}, {WindowKey::bounds, Value(bounds)}});
-  entry({{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(5)}, {WindowKey::bounds, Value("100x100")}});
-  entry({{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(6)}, {WindowKey::bounds, Value(Dictionary{{"X", 1.0}})}});
-  entry({{WindowKey::ownerPid, Value(7)}, {WindowKey::layer, Value(0)}, {WindowKey::number, Value(7)}, {WindowKey::bounds, Value(bounds)},
-         {WindowKey::name, Value(42)}, {WindowKey::isOnscreen, Value(1)}});
+  entry({{WindowKey::ownerPid, Value("7")},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(1)},
+         {WindowKey::bounds, Value(bounds)}});
+  entry({{WindowKey::ownerPid, Value(int64_t{7} + (int64_t{1} << 32))},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(2)},
+         {WindowKey::bounds, Value(bounds)}});
+  entry({{WindowKey::ownerPid, Value(7)},
+         {WindowKey::layer, Value(0.0)},
+         {WindowKey::number, Value(3)},
+         {WindowKey::bounds, Value(bounds)}});
+  entry({{WindowKey::ownerPid, Value(7)},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(-4)},
+         {WindowKey::bounds, Value(bounds)}});
+  entry({{WindowKey::ownerPid, Value(7)},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(5)},
+         {WindowKey::bounds, Value("100x100")}});
+  entry({{WindowKey::ownerPid, Value(7)},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(6)},
+         {WindowKey::bounds, Value(Dictionary{{"X", 1.0}})}});
+  entry({{WindowKey::ownerPid, Value(7)},
+         {WindowKey::layer, Value(0)},
+         {WindowKey::number, Value(7)},
+         {WindowKey::bounds, Value(bounds)},
+         {WindowKey::name, Value(42)},
+         {WindowKey::isOnscreen, Value(1)}});
   ws.addEntry(Value("not a dictionary"));
 
   auto list = windows(7);

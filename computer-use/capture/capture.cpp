@@ -22,8 +22,8 @@ std::optional<int> pixels(double length) {
 platform::Image captureImage(uint32_t windowId) {
   auto& system = platform::system();
   // Only a capture that goes through a file uses it; the process id keeps parallel runs apart.
-  std::string temporary = system.temporaryDirectory() + "dorv-cu-" +
-                          std::to_string(system.processId()) + "-" + std::to_string(windowId) + ".png";
+  std::string temporary = system.temporaryDirectory() + "dorv-cu-" + std::to_string(system.processId()) + "-" +
+                          std::to_string(windowId) + ".png";
   return platform::capture().windowImage(windowId, temporary, screencaptureTimeout);
 }
 
@@ -69,8 +69,6 @@ std::string screenshotPath(uint32_t windowId) {
   return activityDir + "/screenshot-" + std::to_string(windowId) + ".png";
 }
 
-std::string framePath(uint32_t windowId) {
-  return activityDir + "/frame-" + std::to_string(windowId) + ".png";
-}
+std::string framePath(uint32_t windowId) { return activityDir + "/frame-" + std::to_string(windowId) + ".png"; }
 
 }  // namespace dorv

@@ -37,8 +37,8 @@ std::optional<platform::Size> writeImage(const platform::Image& image, const Win
                                          const std::string& path, std::optional<double> maxWidth, bool retina);
 
 // Captures the window now and writes it as writeImage does.
-std::optional<platform::Size> capture(const WindowInfo& window, const std::string& path,
-                                      std::optional<double> maxWidth, bool retina);
+std::optional<platform::Size> capture(const WindowInfo& window, const std::string& path, std::optional<double> maxWidth,
+                                      bool retina);
 
 // The screenshot command's default image and the live preview frame of a window.
 std::string screenshotPath(uint32_t windowId);

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "capture/capture.h"
-#include "core/run_state.h"
+#include "cli/run_for_test.h"
 #include "core/paths.h"
 #include "core/result.h"
-#include "cli/run_for_test.h"
+#include "core/run_state.h"
 #include "text/unicode.h"
 
 namespace dorv {
@@ -177,9 +177,11 @@ TEST_F(ActingCommands, OutNamesTheFileSystemTakesOutsideTheActivityFilesOnly) {
   desktop.system.links["/tmp/activity"] = activityDir;
   const auto before = desktop.system.files;
   for (const std::string& path : {liveLockPath, activityPath, framePath(7), std::string("/tmp/activity/windows.json")})
-    EXPECT_EQ(answer({"screenshot", "--out", path, "Notes"}, 1)["error"],
-              "The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. "
-              "Give a path outside /home/user/.dorv/computer-use, or leave --out out to keep the screenshot there.");
+    EXPECT_EQ(
+        answer({"screenshot", "--out", path, "Notes"}, 1)["error"],
+        "The --out path " + path +
+            " is in Dorv's activity folder, whose files belong to Dorv's live preview. "
+            "Give a path outside /home/user/.dorv/computer-use, or leave --out out to keep the screenshot there.");
   EXPECT_EQ(desktop.system.files, before);
   EXPECT_EQ(answer({"screenshot", "--out", screenshotPath(7), "Notes"})["png"], screenshotPath(7));
   for (const auto& [path, body] : desktop.system.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
@@ -235,8 +237,10 @@ TEST_F(ActingCommands, ClickByIndexTriesPressThenSelectionThenFocusThenTheBackgr
 }
 
 TEST_F(ActingCommands, ClickByIndexOutOfRangeOrWithoutAWay) {
-  EXPECT_EQ(answer({"click", "Notes", "--index", "3"}, 1)["error"], "No element 3; the window has 3. Screenshot again.");
-  EXPECT_EQ(answer({"click", "Notes", "--index", "-1"}, 1)["error"], "No element -1; the window has 3. Screenshot again.");
+  EXPECT_EQ(answer({"click", "Notes", "--index", "3"}, 1)["error"],
+            "No element 3; the window has 3. Screenshot again.");
+  EXPECT_EQ(answer({"click", "Notes", "--index", "-1"}, 1)["error"],
+            "No element -1; the window has 3. Screenshot again.");
   EXPECT_EQ(answer({"click", "Notes"}, 1)["error"], "click needs --index <n> or --at <x>,<y>");
   EXPECT_EQ(answer({"click", "Notes", "--index", "x"}, 1)["error"], "click needs --index <n> or --at <x>,<y>");
   EXPECT_EQ(answer({"click"}, 1)["error"], "click needs an app");
@@ -349,11 +353,15 @@ TEST_F(ActingCommands, TypeSendsAndReportsOnlyValidTypableText) {
   // characters other than tab and line breaks type nothing. The insertion, the key events and
   // "typed" all carry the same text.
   const std::pair<std::string, std::string> cases[] = {
-      {"ab\xff" "cd", "ab\uFFFDcd"},
+      {"ab\xff"
+       "cd",
+       "ab\uFFFDcd"},
       {"\xc3", "\uFFFD"},
       {"\xc0\xaf", "\uFFFD\uFFFD"},
       {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
-      {"a\x7f" "b\x01\x1b\x08\tc\r\n\xc2\x85", "ab\tc\r\n"},
+      {"a\x7f"
+       "b\x01\x1b\x08\tc\r\n\xc2\x85",
+       "ab\tc\r\n"},
   };
   for (const auto& [given, sent] : cases) {
     for (bool keys : {false, true}) {

@@ -12,9 +12,9 @@
 #include "apps/running.h"
 #include "capture/capture.h"
 #include "cli/commands.h"
-#include "core/run_state.h"
 #include "cli/point_argument.h"
 #include "cli/startup.h"
+#include "core/run_state.h"
 #include "input/gestures.h"
 #include "platform/platform.h"
 

@@ -5,9 +5,9 @@
 #include "activity/record.h"
 #include "apps/running.h"
 #include "cli/commands.h"
-#include "core/run_state.h"
 #include "cli/point_argument.h"
 #include "cli/startup.h"
+#include "core/run_state.h"
 #include "input/gestures.h"
 
 namespace dorv {
@@ -25,8 +25,8 @@ void dragCommand() {
   auto to = pointArgument(*toValue);
   if (!from || !to) fail("--from and --to take x,y");
   const platform::Point o = window.info.frame.origin;
-  backgroundDrag(app.processIdentifier, {o.x + from->x, o.y + from->y}, {o.x + to->x, o.y + to->y}, o,
-                 window.info.id, 24);
+  backgroundDrag(app.processIdentifier, {o.x + from->x, o.y + from->y}, {o.x + to->x, o.y + to->y}, o, window.info.id,
+                 24);
   restoreFront(app);
   recordActivity(app, window.info, "drag");
   emit(Json{{"ok", true}, {"dragged", *fromValue + " -> " + *toValue}});

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run_state.h"
 #include "core/paths.h"
 #include "core/result.h"
+#include "core/run_state.h"
 #include "platform/scripted/desktop.h"
 
 namespace dorv {
@@ -52,14 +52,11 @@ struct KeyAndOpen : ::testing::Test {
     result.erase("frontmost");
     return result;
   }
-  std::string error(void (*handler)(), std::vector<std::string> words) {
-    return run(handler, words, 1)["error"];
-  }
+  std::string error(void (*handler)(), std::vector<std::string> words) { return run(handler, words, 1)["error"]; }
 };
 
 TEST_F(KeyAndOpen, KeyPostsTheChordAndEchoesItAsTypedGivingTheFrontBack) {
-  EXPECT_EQ(run(keyCommand, {"editor", "CMD+Shift+T", "more"}),
-            (Json{{"ok", true}, {"pressed", "CMD+Shift+T"}}));
+  EXPECT_EQ(run(keyCommand, {"editor", "CMD+Shift+T", "more"}), (Json{{"ok", true}, {"pressed", "CMD+Shift+T"}}));
   EXPECT_EQ(desktop.log.starting("postToPid"), std::vector<std::string>(2, "postToPid 20"));
   EXPECT_EQ(desktop.events.posted.front().flags, 0x120000u);
   EXPECT_TRUE(desktop.system.fileExists(activityPath));
@@ -111,8 +108,7 @@ TEST_F(KeyAndOpen, OpenFailures) {
   EXPECT_TRUE(desktop.log.starting("open").empty());
   EXPECT_EQ(error(openCommand, {"org.example.Viewer"}), "Couldn't open: No such program.");
   desktop.workspace.openOutcome.reset();
-  EXPECT_EQ(error(openCommand, {"org.example.Viewer"}),
-            "org.example.Viewer.desktop didn't answer within 15 seconds");
+  EXPECT_EQ(error(openCommand, {"org.example.Viewer"}), "org.example.Viewer.desktop didn't answer within 15 seconds");
   EXPECT_EQ(desktop.log.starting("wait"), (std::vector<std::string>{"wait 15.000000"}));
 }
 

@@ -14,7 +14,9 @@ TEST(AppResolution, NoMatchFailsNamingTheArgumentExactly) {
   auto result = runProgram(desktop, {"windows", "Safar \"x\""});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(Json::parse(result.output),
-            (Json{{"ok", false}, {"frontmost", "?"}, {"error", "No running app matches \"Safar \"x\"\". Run `apps` to list them."}}));
+            (Json{{"ok", false},
+                  {"frontmost", "?"},
+                  {"error", "No running app matches \"Safar \"x\"\". Run `apps` to list them."}}));
   result = runProgram(desktop, {"windows"});
   EXPECT_EQ(Json::parse(result.output)["error"], "windows needs an app");
 }
@@ -34,16 +36,21 @@ TEST(Listing, AppsShowsRegularApplicationsWithTheirWindowCounts) {
   auto apps = Json::parse(runProgram(desktop, {"apps", "ignored"}).output);
   EXPECT_EQ(apps, (Json{{"ok", true},
                         {"frontmost", "Notes"},
-                        {"apps", {{{"pid", 7}, {"name", "Notes"}, {"bundleId", "org.notes"},
-                                   {"path", "/usr/share/applications/org.notes.desktop"}, {"windows", 1}},
-                                  {{"pid", 9}, {"name", "Bare"}, {"bundleId", ""}, {"path", ""}, {"windows", 0}}}}}));
+                        {"apps",
+                         {{{"pid", 7},
+                           {"name", "Notes"},
+                           {"bundleId", "org.notes"},
+                           {"path", "/usr/share/applications/org.notes.desktop"},
+                           {"windows", 1}},
+                          {{"pid", 9}, {"name", "Bare"}, {"bundleId", ""}, {"path", ""}, {"windows", 0}}}}}));
 
   auto windows = Json::parse(runProgram(desktop, {"windows", "notes", "extra"}).output);
-  EXPECT_EQ(windows, (Json{{"ok", true},
-                           {"frontmost", "Notes"},
-                           {"app", "Notes"},
-                           {"windows", {{{"id", 70}, {"title", "Note \"1\""}, {"onScreen", true},
-                                         {"frame", {-100, 99, 640, 480}}}}}}));
+  EXPECT_EQ(windows,
+            (Json{{"ok", true},
+                  {"frontmost", "Notes"},
+                  {"app", "Notes"},
+                  {"windows",
+                   {{{"id", 70}, {"title", "Note \"1\""}, {"onScreen", true}, {"frame", {-100, 99, 640, 480}}}}}}));
   EXPECT_EQ(Json::parse(runProgram(desktop, {"windows", "8"}).output)["windows"].size(), 1u);
   EXPECT_EQ(Json::parse(runProgram(desktop, {"windows", "9"}).output)["windows"], Json::array());
 }

@@ -31,8 +31,7 @@ void openCommand() {
   std::optional<std::string> url;
   if (target) {
     url = targetURL(*target);
-    if (!url)
-      fail("\"" + *target + "\" isn't a URL or a file path. Pass a full URL, like https://example.com.");
+    if (!url) fail("\"" + *target + "\" isn't a URL or a file path. Pass a full URL, like https://example.com.");
   }
   auto launched = openInBackground(*bundlePath, url);
   // Launching without activation is a request; an application may still take the front.

@@ -10,9 +10,9 @@
 #include "capture/capture.h"
 #include "capture/whole_file.h"
 #include "cli/commands.h"
-#include "core/run_state.h"
-#include "core/paths.h"
 #include "cli/startup.h"
+#include "core/paths.h"
+#include "core/run_state.h"
 #include "platform/platform.h"
 
 namespace dorv {
@@ -28,13 +28,12 @@ namespace {
       fail("Window " + id + " is minimised, so it can't be captured. Run `focus` with --window " + id +
            " to restore it, then screenshot again.");
     case platform::HiddenReason::otherDesktop:
-      fail("Window " + id + " is on another desktop, so it can't be captured. Run `focus` with --window " +
-           id + " to go there, then screenshot again.");
+      fail("Window " + id + " is on another desktop, so it can't be captured. Run `focus` with --window " + id +
+           " to go there, then screenshot again.");
     case platform::HiddenReason::covered:
-      fail("Window " + id + " is covered by another window, so it can't be captured. Run `focus` with --window " +
-           id + " to bring it to the front, or move the other window away, then screenshot again.");
-    case platform::HiddenReason::unknown:
-      break;
+      fail("Window " + id + " is covered by another window, so it can't be captured. Run `focus` with --window " + id +
+           " to bring it to the front, or move the other window away, then screenshot again.");
+    case platform::HiddenReason::unknown: break;
   }
   askDorvForPermissionSetup();
   fail("Couldn't capture window " + id +
@@ -98,8 +97,10 @@ void screenshotCommand() {
   if (out && system.fileExists(path) && !system.isRegularFile(path))
     fail("The --out path " + path + " exists and isn't a regular file. Give the path of a PNG file to write.");
   if (out && takesAnActivityFile(path, info.id))
-    fail("The --out path " + path + " is in Dorv's activity folder, whose files belong to Dorv's live preview. Give "
-         "a path outside " + activityDir + ", or leave --out out to keep the screenshot there.");
+    fail("The --out path " + path +
+         " is in Dorv's activity folder, whose files belong to Dorv's live preview. Give "
+         "a path outside " +
+         activityDir + ", or leave --out out to keep the screenshot there.");
   // The frame is written under a private name and takes its place only once the screenshot is
   // written: a failed screenshot records nothing.
   const std::string stagedFrame = temporaryPathFor(framePath(info.id));

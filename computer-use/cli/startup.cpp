@@ -9,10 +9,10 @@
 #include "apps/running.h"
 #include "capture/whole_file.h"
 #include "cli/commands.h"
-#include "core/run_state.h"
-#include "core/paths.h"
 #include "cli/live.h"
+#include "core/paths.h"
 #include "core/result.h"
+#include "core/run_state.h"
 #include "core/watchdog.h"
 #include "platform/platform.h"
 #include "text/unicode.h"
@@ -49,15 +49,9 @@ using Handler = void (*)();
 
 // In the order the words are tested.
 const std::pair<const char*, Handler> handlers[] = {
-    {"apps", appsCommand},
-    {"windows", windowsCommand},
-    {"screenshot", screenshotCommand},
-    {"click", clickCommand},
-    {"type", typeCommand},
-    {"drag", dragCommand},
-    {"key", keyCommand},
-    {"live", liveCommand},
-    {"open", openCommand},
+    {"apps", appsCommand},   {"windows", windowsCommand}, {"screenshot", screenshotCommand},
+    {"click", clickCommand}, {"type", typeCommand},       {"drag", dragCommand},
+    {"key", keyCommand},     {"live", liveCommand},       {"open", openCommand},
     {"focus", focusCommand},
 };
 
@@ -96,8 +90,9 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) argumentBytes += std::strlen(argv[i]) + 1;
   RunBound bound(runBoundSeconds(argumentBytes));
   platform::setDesktopLostHandler([] {
-    abandonRun("The connection to the display was lost during the run (the display server stopped or restarted). "
-               "What was done until then stays done; check the window before acting again.");
+    abandonRun(
+        "The connection to the display was lost during the run (the display server stopped or restarted). "
+        "What was done until then stays done; check the window before acting again.");
   });
   args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   setPaths(userHome());
@@ -107,15 +102,18 @@ int run(int argc, char** argv) {
   // Without the display no window can be listed or read (an empty list would pass for the truth),
   // and the accessibility library waits on it too: a silent display is named as such.
   if (first != "help" && !platform::windowServer().answers())
-    fail("The display doesn't answer, so no window can be read or operated now. Try again in a moment; if it "
-         "keeps happening, the display server needs a restart.");
+    fail(
+        "The display doesn't answer, so no window can be read or operated now. Try again in a moment; if it "
+        "keeps happening, the display server needs a restart.");
   if (needsAccessibility && !platform::accessibility().serviceAnswers())
-    fail("The accessibility bus doesn't answer, so no application can be read or operated now. Try again in a "
-         "moment; if it keeps happening, the desktop session's accessibility service needs a restart.");
+    fail(
+        "The accessibility bus doesn't answer, so no application can be read or operated now. Try again in a "
+        "moment; if it keeps happening, the desktop session's accessibility service needs a restart.");
   if (needsAccessibility && !platform::accessibility().isProcessTrusted()) {
     askDorvForPermissionSetup();
-    fail("Accessibility isn't granted to Dorv, the app that launched this helper. Dorv is opening "
-         "its setup panel; tell the user to grant Accessibility and Screen Recording there.");
+    fail(
+        "Accessibility isn't granted to Dorv, the app that launched this helper. Dorv is opening "
+        "its setup panel; tell the user to grant Accessibility and Screen Recording there.");
   }
   if (const unsigned needed = permissionsNeeded(first)) {
     const auto missing = platform::windowServer().missingPermissions(needed);

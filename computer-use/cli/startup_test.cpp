@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run_state.h"
+#include "cli/run_for_test.h"
 #include "core/paths.h"
 #include "core/result.h"
-#include "cli/run_for_test.h"
+#include "core/run_state.h"
 
 namespace dorv {
 namespace {
@@ -165,9 +165,8 @@ TEST(Startup, TheHomeIsTheAccountsWhenTheSessionsIsEmptyRelativeOrAnothers) {
   desktop.system.foreign.insert("/home/other");
   desktop.system.links["/home/me"] = "/srv/me";
   const std::pair<std::string, std::string> cases[] = {
-      {"/srv/me", "/srv/me"},     {"/home/me", "/home/me"},  // the session's own choice, also through a link
-      {"", "/home/user"},         {"work", "/home/user"},   {"/home/other", "/home/user"},
-      {"/nowhere", "/home/user"},
+      {"/srv/me", "/srv/me"}, {"/home/me", "/home/me"},  // the session's own choice, also through a link
+      {"", "/home/user"},     {"work", "/home/user"},   {"/home/other", "/home/user"}, {"/nowhere", "/home/user"},
   };
   for (const auto& [session, home] : cases) {
     desktop.system.home = session;

@@ -1,7 +1,7 @@
 #include "cli/stop_signals.h"
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +42,8 @@ void endRunOnStopSignals() {
     while (read(signalPipe[0], &number, 1) != 1) {
     }
     const std::string name = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
-    const std::string message = "The run was stopped by " + name + " before it finished; what it did until then stays done.";
+    const std::string message =
+        "The run was stopped by " + name + " before it finished; what it did until then stays done.";
     // The main thread ends the run itself when it reaches a stopping point soon (typing stops
     // between characters and gives the front back: at most 2 s for the window manager to settle
     // and 1.5 s of asking); otherwise it is ended from here.

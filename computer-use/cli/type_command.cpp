@@ -12,9 +12,9 @@
 #include "apps/running.h"
 #include "capture/capture.h"
 #include "cli/commands.h"
+#include "cli/startup.h"
 #include "core/result.h"
 #include "core/run_state.h"
-#include "cli/startup.h"
 #include "input/gestures.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
@@ -80,8 +80,8 @@ void typeCommand() {
   if (index) {
     target = prepareIndexed(app, window, *index);
   } else {
-    target = ax::element(ax::attr(platform::accessibility().createApplication(app.processIdentifier),
-                                  "AXFocusedUIElement"));
+    target =
+        ax::element(ax::attr(platform::accessibility().createApplication(app.processIdentifier), "AXFocusedUIElement"));
   }
   const bool keysWanted = std::find(args.begin(), args.end(), "--keys") != args.end();
 

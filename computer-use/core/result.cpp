@@ -13,9 +13,7 @@
 namespace dorv {
 namespace {
 
-std::string scalar(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string scalar(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void layout(const Json& value, int depth, std::string& out) {
   const std::string indent(2 * (depth + 1), ' ');

@@ -1,6 +1,5 @@
 #include "input/gestures.h"
 
-
 #include "core/result.h"
 #include "input/event_fields.h"
 #include "input/key_window.h"

@@ -24,8 +24,8 @@ std::optional<FrontWindow> frontWindow() {
   using namespace platform;
   auto front = workspace().frontmostApplication();
   if (!front) return std::nullopt;
-  auto list = windowServer().copyWindowInfo(
-      WindowListOption::onScreenOnly | WindowListOption::excludeDesktopElements, nullWindowId);
+  auto list = windowServer().copyWindowInfo(WindowListOption::onScreenOnly | WindowListOption::excludeDesktopElements,
+                                            nullWindowId);
   const Array* entries = list ? list->get<Array>() : nullptr;
   if (!entries) return std::nullopt;
   auto integer = [](const Dictionary& d, const std::string& key, int64_t min, int64_t max) {
@@ -35,8 +35,8 @@ std::optional<FrontWindow> frontWindow() {
   for (const Value& entry : *entries) {
     const Dictionary* d = entry.get<Dictionary>();
     if (!d) continue;
-    auto owner = integer(*d, WindowKey::ownerPid, std::numeric_limits<int32_t>::min(),
-                         std::numeric_limits<int32_t>::max());
+    auto owner =
+        integer(*d, WindowKey::ownerPid, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     auto layer = integer(*d, WindowKey::layer, 0, 0);
     auto number = integer(*d, WindowKey::number, 0, std::numeric_limits<uint32_t>::max());
     if (owner && *owner == front->processIdentifier && layer && number)

@@ -70,8 +70,7 @@ TEST(PostText, OnePairPerUserPerceivedCharacterCarryingAllItsUTF16Units) {
   EXPECT_TRUE(desktop.log.calls.empty());
   // A combining accent, a flag, a skin-toned emoji, CR LF, a letter beyond the BMP, a ZWJ family.
   postText(5, "e\xCC\x81🇫🇷👍🏽\r\n𝒜👨‍👩‍👧");
-  const std::vector<std::u16string> characters{u"e\u0301", u"🇫🇷", u"👍🏽",
-                                               u"\r\n",    u"𝒜",  u"👨‍👩‍👧"};
+  const std::vector<std::u16string> characters{u"e\u0301", u"🇫🇷", u"👍🏽", u"\r\n", u"𝒜", u"👨‍👩‍👧"};
   const auto& posted = desktop.events.posted;
   ASSERT_EQ(posted.size(), 2 * characters.size());
   for (size_t i = 0; i < posted.size(); ++i) {

@@ -93,11 +93,15 @@ TEST_F(Channel, FrontWindowIsTheFrontmostApplicationsFirstNormalWindow) {
   EXPECT_EQ(frontWindow(), std::nullopt);  // no frontmost application
   desktop.workspace.frontmostPid = 5;
   ws.addWindow(6, 1, {{0, 0}, {100, 100}});
-  ws.addEntry(Value(Dictionary{{WindowKey::ownerPid, Value(5)}, {WindowKey::layer, Value(25)},
-                               {WindowKey::number, Value(2)}, {WindowKey::isOnscreen, Value(true)}}));
-  ws.addEntry(Value(Dictionary{{WindowKey::ownerPid, Value(5)}, {WindowKey::layer, Value(0)},
-                               {WindowKey::number, Value(-3)}, {WindowKey::isOnscreen, Value(true)}}));
-  EXPECT_EQ(frontWindow(), std::nullopt);  // a panel layer and a malformed number only
+  ws.addEntry(Value(Dictionary{{WindowKey::ownerPid, Value(5)},
+                               {WindowKey::layer, Value(25)},
+                               {WindowKey::number, Value(2)},
+                               {WindowKey::isOnscreen, Value(true)}}));
+  ws.addEntry(Value(Dictionary{{WindowKey::ownerPid, Value(5)},
+                               {WindowKey::layer, Value(0)},
+                               {WindowKey::number, Value(-3)},
+                               {WindowKey::isOnscreen, Value(true)}}));
+  EXPECT_EQ(frontWindow(), std::nullopt);             // a panel layer and a malformed number only
   ws.addWindow(5, 4, {{0, 0}, {10, 10}}, "", false);  // off screen
   ws.addWindow(5, 5, {{0, 0}, {10, 10}});
   ws.addWindow(5, 6, {{0, 0}, {100, 100}});

@@ -42,14 +42,11 @@ class Accessibility {
   virtual AXUIElement createApplication(int32_t pid) = 0;
 
   // Copies an attribute. On success returns 0 and stores the value, which may be none.
-  virtual AXError copyAttributeValue(const AXUIElement& element, const std::string& attribute,
-                                     Value* value) = 0;
+  virtual AXError copyAttributeValue(const AXUIElement& element, const std::string& attribute, Value* value) = 0;
 
-  virtual AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
-                                    const Value& value) = 0;
+  virtual AXError setAttributeValue(const AXUIElement& element, const std::string& attribute, const Value& value) = 0;
 
-  virtual AXError isAttributeSettable(const AXUIElement& element, const std::string& attribute,
-                                      bool* settable) = 0;
+  virtual AXError isAttributeSettable(const AXUIElement& element, const std::string& attribute, bool* settable) = 0;
 
   // The action names as an array of strings (any other value when the call fails).
   virtual AXError copyActionNames(const AXUIElement& element, Value* names) = 0;
@@ -57,8 +54,7 @@ class Accessibility {
   virtual AXError performAction(const AXUIElement& element, const std::string& action) = 0;
 
   // The deepest element of the application under a point in global screen coordinates.
-  virtual AXError copyElementAtPosition(const AXUIElement& application, float x, float y,
-                                        AXUIElement* element) = 0;
+  virtual AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) = 0;
 
   // The window-server number of the window the element stands for.
   virtual AXError getWindow(const AXUIElement& element, uint32_t* windowId) = 0;

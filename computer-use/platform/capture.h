@@ -27,8 +27,7 @@ class Capture {
   // The window's current image at the capture's own resolution, or null when it cannot be
   // captured (gone, minimised, on another desktop, no permission). A capture that has to go
   // through a file uses temporaryPath; none may take longer than timeoutSeconds.
-  virtual Image windowImage(uint32_t windowId, const std::string& temporaryPath,
-                            double timeoutSeconds) = 0;
+  virtual Image windowImage(uint32_t windowId, const std::string& temporaryPath, double timeoutSeconds) = 0;
 
   // The image drawn into a width x height bitmap with high-quality interpolation; null when
   // no such bitmap can be made (a zero size, for instance).

@@ -52,10 +52,10 @@ class Events {
   virtual ~Events() = default;
 
   virtual std::optional<CGEventSource> createSource(int32_t state) = 0;
-  virtual std::optional<CGEvent> createMouseEvent(const CGEventSource& source, uint32_t type,
-                                                  Point location, uint32_t button) = 0;
-  virtual std::optional<CGEvent> createKeyboardEvent(const CGEventSource& source,
-                                                     uint16_t virtualKey, bool keyDown) = 0;
+  virtual std::optional<CGEvent> createMouseEvent(const CGEventSource& source, uint32_t type, Point location,
+                                                  uint32_t button) = 0;
+  virtual std::optional<CGEvent> createKeyboardEvent(const CGEventSource& source, uint16_t virtualKey,
+                                                     bool keyDown) = 0;
   // Replaces the event's flags.
   virtual void setFlags(CGEvent& event, uint64_t flags) = 0;
   virtual void keyboardSetUnicodeString(CGEvent& event, const std::u16string& units) = 0;

@@ -33,9 +33,12 @@ std::optional<Rect> rectFromDictionary(const Value& value) {
   for (int i = 0; i < 4; ++i) {
     auto it = d->find(*keys[i]);
     if (it == d->end()) return std::nullopt;
-    if (const double* f = it->second.get<double>()) numbers[i] = *f;
-    else if (const int64_t* n = it->second.get<int64_t>()) numbers[i] = static_cast<double>(*n);
-    else return std::nullopt;
+    if (const double* f = it->second.get<double>())
+      numbers[i] = *f;
+    else if (const int64_t* n = it->second.get<int64_t>())
+      numbers[i] = static_cast<double>(*n);
+    else
+      return std::nullopt;
   }
   return Rect{{numbers[0], numbers[1]}, {numbers[2], numbers[3]}};
 }

@@ -58,8 +58,8 @@ using Dictionary = std::map<std::string, Value>;
 // array, a dictionary, a point or a size.
 class Value {
  public:
-  using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, AXUIElement,
-                               Array, Dictionary, Point, Size>;
+  using Storage =
+      std::variant<std::monostate, bool, int64_t, double, std::string, AXUIElement, Array, Dictionary, Point, Size>;
 
   Value() = default;
   Value(bool v) : storage_(v) {}

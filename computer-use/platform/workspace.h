@@ -69,12 +69,11 @@ class Workspace {
   virtual std::string bundleExtension() = 0;
 
   // Launches the application at a bundle path; activates = false keeps it in the background.
-  virtual void openApplication(const std::string& bundlePath, bool activates,
-                               OpenCompletion completion) = 0;
+  virtual void openApplication(const std::string& bundlePath, bool activates, OpenCompletion completion) = 0;
 
   // Hands URLs (file or web) to the application at a bundle path.
-  virtual void openURLs(const std::vector<std::string>& urls, const std::string& bundlePath,
-                        bool activates, OpenCompletion completion) = 0;
+  virtual void openURLs(const std::vector<std::string>& urls, const std::string& bundlePath, bool activates,
+                        OpenCompletion completion) = 0;
 };
 
 }  // namespace platform

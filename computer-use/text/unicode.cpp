@@ -49,8 +49,7 @@ std::vector<std::string> graphemes(const std::string& s) {
   std::vector<std::string> out;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return out;
   it->setText(u);
   int32_t start = it->first();
@@ -62,8 +61,7 @@ std::vector<std::string> graphemes(const std::string& s) {
 std::string prefix(const std::string& s, size_t n) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return s;
   it->setText(u);
   int32_t end = it->first();

@@ -25,7 +25,7 @@ struct TranscriptionResult {
 
 // Recognises one locale with progressive results (partials as well as finals).
 class Transcriber {
-public:
+ public:
   virtual ~Transcriber() = default;
   // The results of the analyser this transcriber belongs to, one stream per transcriber. It
   // ends after that analyser has been finalised, or carries failure() when recognition broke
@@ -34,7 +34,7 @@ public:
 };
 
 class InstallationRequest {
-public:
+ public:
   virtual ~InstallationRequest() = default;
   // Completes once the model is installed; a Failure when the download or installation failed.
   virtual asio::awaitable<Failure> downloadAndInstall() = 0;
@@ -48,7 +48,7 @@ struct InstallationAnswer {
 };
 
 class Analyzer {
-public:
+ public:
   virtual ~Analyzer() = default;
   // Analyses `input` until it ends; a Failure when analysis cannot begin, after which the
   // analyser must not be finalised.
@@ -69,7 +69,7 @@ using LossHandler = std::function<void(const std::string& description)>;
 // none of them waits on the device: a device that does not answer within a bounded time is
 // abandoned and counts as absent.
 class AudioEngine {
-public:
+ public:
   virtual ~AudioEngine() = default;
   // Opens the default microphone unless it is open, and gives its own format; a sample rate of
   // 0 when there is no usable microphone or it does not answer. Completes early when stop() is
@@ -90,7 +90,7 @@ public:
 
 // Sample-rate conversion with state carried from one buffer to the next.
 class Converter {
-public:
+ public:
   virtual ~Converter() = default;
   // Consumes all of `input` and fills the empty `output` with up to its frameCapacity frames;
   // false on a conversion error, with `output` left empty.
@@ -98,7 +98,7 @@ public:
 };
 
 class SoundPlayer {
-public:
+ public:
   virtual ~SoundPlayer() = default;
   // Starts playback without waiting; a sound that cannot reach a device is silently not heard.
   // Releasing the player stops it, also without waiting on the device.
@@ -111,7 +111,7 @@ public:
 // identifiers. Awaitable operations run on the caller's executor, may suspend there (other work
 // on that executor runs meanwhile) and never throw.
 class SpeechPlatform {
-public:
+ public:
   virtual ~SpeechPlatform() = default;
 
   // Why this system cannot dictate at all (a complete sentence for the host), or none.
@@ -123,8 +123,7 @@ public:
   virtual asio::awaitable<std::vector<std::string>> installedLocales() = 0;
   // A transcriber with progressive results; never fails (problems show at the analyser).
   virtual std::shared_ptr<Transcriber> makeTranscriber(const std::string& locale) = 0;
-  virtual asio::awaitable<InstallationAnswer> assetInstallationRequest(
-      std::shared_ptr<Transcriber> transcriber) = 0;
+  virtual asio::awaitable<InstallationAnswer> assetInstallationRequest(std::shared_ptr<Transcriber> transcriber) = 0;
   // Never fails (problems show at start()).
   virtual std::shared_ptr<Analyzer> makeAnalyzer(std::shared_ptr<Transcriber> transcriber) = 0;
   // The format the analyser takes, or none when it takes no format this platform can produce.

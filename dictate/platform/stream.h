@@ -16,7 +16,7 @@ namespace dictate {
 // reads it either from a coroutine on an asio executor or from a thread of its own.
 template <typename T>
 class Stream {
-public:
+ public:
   // False when the stream was already finished: the value is discarded.
   bool yield(T value) {
     std::lock_guard lock(mutex_);
@@ -65,7 +65,7 @@ public:
     return takeLocked();
   }
 
-private:
+ private:
   asio::awaitable<std::optional<T>> nextBefore(asio::steady_timer::time_point deadline) {
     auto cancellation = co_await asio::this_coro::cancellation_state;
     auto executor = co_await asio::this_coro::executor;

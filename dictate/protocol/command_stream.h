@@ -2,9 +2,9 @@
 
 #include "platform/stream.h"
 
+#include <unistd.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace dictate {
 

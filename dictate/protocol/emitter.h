@@ -17,7 +17,7 @@ using Event = nlohmann::json;
 // The one writer of event lines: serialises on the caller's thread and writes on a serial
 // thread of its own, so producers never block on the output pipe and lines never interleave.
 class Emitter {
-public:
+ public:
   // Receives each complete line, terminator included, on the writer thread; failures are the
   // writer's to drop.
   using Writer = std::function<void(const std::string& line)>;
@@ -36,7 +36,7 @@ public:
   // Must not be called from the writer. Blocks until every line submitted before the call has been written.
   void flush();
 
-private:
+ private:
   void drain();
 
   Writer write_;

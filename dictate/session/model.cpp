@@ -55,8 +55,7 @@ asio::awaitable<void> Session::collect(std::shared_ptr<Transcriber> transcriber,
   }
   auto cancellation = co_await asio::this_coro::cancellation_state;
   if (cancellation.cancelled() != asio::cancellation_type::none) co_return;
-  if (auto failure = results->failure())
-    emit({{"type", "error"}, {"message", "transcription stopped: " + *failure}});
+  if (auto failure = results->failure()) emit({{"type", "error"}, {"message", "transcription stopped: " + *failure}});
 }
 
 }  // namespace dictate

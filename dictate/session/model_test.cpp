@@ -16,9 +16,13 @@ TEST_F(SessionTest, PrewarmReportsTheModel) {
       {"installed", {"en-US"}, scripted::Installation::downloads, {state("ready")}},
       {"downloaded", {}, scripted::Installation::downloads, {state("preparing"), state("ready")}},
       {"nothing to install", {}, scripted::Installation::nothingToInstall, {state("preparing"), state("ready")}},
-      {"request fails", {}, scripted::Installation::requestFails,
+      {"request fails",
+       {},
+       scripted::Installation::requestFails,
        {state("preparing"), error("model download failed: asset catalog unavailable")}},
-      {"download fails", {}, scripted::Installation::downloadFails,
+      {"download fails",
+       {},
+       scripted::Installation::downloadFails,
        {state("preparing"), error("model download failed: network unreachable")}},
   };
   for (const auto& c : cases) {
@@ -40,8 +44,8 @@ TEST_F(SessionTest, StartGoesOnWhenTheDownloadFails) {
   platform.installation = scripted::Installation::downloadFails;
   begin();
   send("start");
-  EXPECT_EQ(events(), (Events{readyEvent(false), state("preparing"), error("model download failed: network unreachable"),
-                              state("listening")}));
+  EXPECT_EQ(events(), (Events{readyEvent(false), state("preparing"),
+                              error("model download failed: network unreachable"), state("listening")}));
 }
 
 TEST_F(SessionTest, DownloadedModelCountsAsInstalledAfterwards) {

@@ -18,14 +18,14 @@ inline constexpr const char* TARGET_LOCALE = "en-US";
 // The dictation service's state, touched only on its serial executor: every operation runs
 // there, and other session work runs only where an operation co_awaits.
 class Session {
-public:
+ public:
   Session(SpeechPlatform& platform, asio::any_io_executor executor);
   ~Session();
 
   // Announces readiness, then serves `commands` until they end and the session has stopped.
   asio::awaitable<void> run(StreamPtr<std::string> commands);
 
-private:
+ private:
   // A task on the executor that teardown() can cancel.
   struct CollectorTask {
     asio::cancellation_signal signal;

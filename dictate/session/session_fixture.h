@@ -20,7 +20,9 @@ using nlohmann::json;
 
 inline json state(const char* value) { return {{"type", "state"}, {"state", value}}; }
 inline json error(const std::string& message) { return {{"type", "error"}, {"message", message}}; }
-inline json partial(const std::string& text, int64_t run) { return {{"type", "partial"}, {"text", text}, {"run", run}}; }
+inline json partial(const std::string& text, int64_t run) {
+  return {{"type", "partial"}, {"text", text}, {"run", run}};
+}
 inline json final(const std::string& text, int64_t run) { return {{"type", "final"}, {"text", text}, {"run", run}}; }
 inline json level(int value) { return {{"type", "level"}, {"value", value}}; }
 inline json readyEvent(bool installed) {
@@ -34,7 +36,7 @@ inline AudioBuffer constant(float sample, uint32_t frames = 4096, double rate = 
 // A session on the scripted platform, driven line by line: every helper runs the executor
 // until nothing is left to do, so each step sees the full effect of the one before.
 class SessionTest : public ::testing::Test {
-protected:
+ protected:
   scripted::ScriptedPlatform platform;
   StreamPtr<std::string> commands = makeStream<std::string>();
   std::optional<Session> session;

@@ -64,7 +64,8 @@ TEST_F(SessionTest, UnsupportedLocale) {
   send("start");
   send("stop");
   EXPECT_EQ(events(), (Events{{{"type", "ready"}, {"ok", false}, {"reason", "locale en-US is not supported"}},
-                              error("no supported locale"), state("idle")}));
+                              error("no supported locale"),
+                              state("idle")}));
 }
 
 }  // namespace

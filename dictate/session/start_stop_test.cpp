@@ -161,9 +161,9 @@ TEST_F(SessionTest, EveryStopNumbersTheNextDictation) {
   send("stop");
   send("start");
   results({{"second", false}});
-  EXPECT_EQ(events(), (Events{readyEvent(true), state("idle"), state("ready"), state("listening"), final("first", 1),
-                              state("idle"), final("first tail", 1), state("ready"), state("listening"),
-                              partial("second", 2)}));
+  EXPECT_EQ(events(),
+            (Events{readyEvent(true), state("idle"), state("ready"), state("listening"), final("first", 1),
+                    state("idle"), final("first tail", 1), state("ready"), state("listening"), partial("second", 2)}));
 }
 
 TEST_F(SessionTest, FailedStartKeepsTheRunNumberAndCanBeRetried) {

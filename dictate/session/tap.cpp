@@ -25,15 +25,13 @@ int levelValue(const AudioBuffer& buffer) {
 }
 
 std::optional<AudioBuffer> resample(const AudioBuffer& buffer, Converter& converter, AudioFormat format) {
-  auto capacity =
-      uint32_t(format.sampleRate / buffer.format.sampleRate * double(buffer.frameLength())) + 1024;
+  auto capacity = uint32_t(format.sampleRate / buffer.format.sampleRate * double(buffer.frameLength())) + 1024;
   auto output = AudioBuffer::make(format, capacity);
   if (!output || !converter.convert(buffer, *output)) return std::nullopt;
   return output;
 }
 
-TapHandler makeTapHandler(std::shared_ptr<Converter> converter, AudioFormat format,
-                          StreamPtr<AudioBuffer> input) {
+TapHandler makeTapHandler(std::shared_ptr<Converter> converter, AudioFormat format, StreamPtr<AudioBuffer> input) {
   return [converter, format, input](const AudioBuffer& buffer) {
     emit({{"type", "level"}, {"value", levelValue(buffer)}});
     auto converted = resample(buffer, *converter, format);

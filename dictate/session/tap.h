@@ -22,8 +22,7 @@ std::optional<AudioBuffer> resample(const AudioBuffer& buffer, Converter& conver
 
 // Meters each captured buffer and hands it, converted, to the analyser's input. Runs on the
 // audio thread and touches nothing but what it is given.
-TapHandler makeTapHandler(std::shared_ptr<Converter> converter, AudioFormat format,
-                          StreamPtr<AudioBuffer> input);
+TapHandler makeTapHandler(std::shared_ptr<Converter> converter, AudioFormat format, StreamPtr<AudioBuffer> input);
 
 // Ends the analyser's input with the reason when the microphone is lost, so that the
 // recogniser gives what it heard and then reports the loss.

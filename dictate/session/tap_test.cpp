@@ -13,14 +13,15 @@ namespace dictate::testing {
 namespace {
 
 TEST(LevelValue, FollowsDecibelsBetweenMinus55AndMinus10) {
-  const std::vector<std::pair<float, int>> cases{
-      {0.0f, 0}, {0.001f, 0}, {0.0031623f, 11}, {0.01f, 33}, {0.1f, 78}, {0.31623f, 100}, {1.0f, 100}, {-0.1f, 78}};
+  const std::vector<std::pair<float, int>> cases{{0.0f, 0},  {0.001f, 0},     {0.0031623f, 11}, {0.01f, 33},
+                                                 {0.1f, 78}, {0.31623f, 100}, {1.0f, 100},      {-0.1f, 78}};
   for (auto [sample, expected] : cases) EXPECT_EQ(levelValue(constant(sample)), expected) << sample;
 }
 
 TEST(LevelValue, FullScaleSineAndEdgeBuffers) {
   auto sine = constant(0);
-  for (size_t i = 0; i < sine.samples.size(); ++i) sine.samples[i] = float(std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
+  for (size_t i = 0; i < sine.samples.size(); ++i)
+    sine.samples[i] = float(std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
   EXPECT_EQ(levelValue(sine), 100);
   EXPECT_EQ(levelValue(constant(0.5f, 0)), 0);
   EXPECT_EQ(levelValue(constant(NAN)), 0);

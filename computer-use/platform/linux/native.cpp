@@ -83,7 +83,7 @@ Platform nativePlatform() {
   static auto capture = makeLoadedCapture();
   static auto system = makeSystem();
   return Platform{workspace.get(), windowServer.get(), accessibility.get(), privateFramework.get(),
-                  events.get(), capture.get(), system.get()};
+                  events.get(),    capture.get(),      system.get()};
 }
 
 }  // namespace platform

@@ -86,9 +86,12 @@ ScriptedNode* ScriptedAccessibility::enter(const std::string& call, const AXUIEl
                                            const std::string& argument, AXError* error) {
   ScriptedNode* n = find(element);
   log_.add(call + " " + (n ? n->name : "?") + (argument.empty() ? "" : " " + argument));
-  if (!n) *error = AXErrorCode::illegalArgument;
-  else if (n->gone) *error = *n->gone;
-  else return n;
+  if (!n)
+    *error = AXErrorCode::illegalArgument;
+  else if (n->gone)
+    *error = *n->gone;
+  else
+    return n;
   return nullptr;
 }
 
@@ -110,7 +113,7 @@ AXError ScriptedAccessibility::setAttributeValue(const AXUIElement& element, con
   ScriptedNode* n = enter("set", element, attribute, &error);
   if (!n) return error;
   auto it = n->setResults.find(attribute);
-  AXError result = it != n->setResults.end()     ? it->second
+  AXError result = it != n->setResults.end()      ? it->second
                    : n->settable.count(attribute) ? AXErrorCode::success
                                                   : AXErrorCode::attributeUnsupported;
   if (result == AXErrorCode::success) n->attributes[attribute] = value;

@@ -39,14 +39,13 @@ class ScriptedAccessibility : public Accessibility {
   explicit ScriptedAccessibility(CallLog& log) : log_(log) {}
 
   bool trusted = true;
-  bool answers = true;  // the accessibility service answers in time
+  bool answers = true;             // the accessibility service answers in time
   bool applicationsAnswer = true;  // false: a call to an application ran out of time this run
 
   // A new node with some attributes; the handle stays valid for the life of this object.
   AXUIElement make(std::string name, std::map<std::string, Value> attributes = {});
   // A button-like node: role, title, frame and the given actions.
-  AXUIElement make(std::string name, const std::string& role, Rect frame,
-                   std::vector<std::string> actionNames = {});
+  AXUIElement make(std::string name, const std::string& role, Rect frame, std::vector<std::string> actionNames = {});
   ScriptedNode& node(const AXUIElement& element);
   // Appends a child to "AXChildren" and sets the child's "AXParent".
   void append(const AXUIElement& parent, const AXUIElement& child);
@@ -58,25 +57,20 @@ class ScriptedAccessibility : public Accessibility {
   bool applicationAnswers(const AXUIElement&) override { return applicationsAnswer; }
   // An application that was never made answers a node whose every call fails.
   AXUIElement createApplication(int32_t pid) override;
-  AXError copyAttributeValue(const AXUIElement& element, const std::string& attribute,
-                             Value* value) override;
-  AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
-                            const Value& value) override;
-  AXError isAttributeSettable(const AXUIElement& element, const std::string& attribute,
-                              bool* settable) override;
+  AXError copyAttributeValue(const AXUIElement& element, const std::string& attribute, Value* value) override;
+  AXError setAttributeValue(const AXUIElement& element, const std::string& attribute, const Value& value) override;
+  AXError isAttributeSettable(const AXUIElement& element, const std::string& attribute, bool* settable) override;
   AXError copyActionNames(const AXUIElement& element, Value* names) override;
   AXError performAction(const AXUIElement& element, const std::string& action) override;
   // The deepest descendant whose frame holds the point, first child first.
-  AXError copyElementAtPosition(const AXUIElement& application, float x, float y,
-                                AXUIElement* element) override;
+  AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) override;
   AXError getWindow(const AXUIElement& element, uint32_t* windowId) override;
 
  private:
   // The node of a handle this object made; nullptr for any other handle.
   ScriptedNode* find(const AXUIElement& element);
   // The node, after logging the call; nullptr when the call fails with *error.
-  ScriptedNode* enter(const std::string& call, const AXUIElement& element, const std::string& argument,
-                      AXError* error);
+  ScriptedNode* enter(const std::string& call, const AXUIElement& element, const std::string& argument, AXError* error);
   AXUIElement hit(const AXUIElement& element, Point point);
 
   CallLog& log_;

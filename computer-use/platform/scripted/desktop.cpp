@@ -3,8 +3,7 @@
 namespace platform::scripted {
 
 ScriptedDesktop::ScriptedDesktop() {
-  install(Platform{&workspace, &windowServer, &accessibility, &privateFramework, &events, &capture,
-                   &system});
+  install(Platform{&workspace, &windowServer, &accessibility, &privateFramework, &events, &capture, &system});
 }
 
 ScriptedDesktop::~ScriptedDesktop() { install(Platform{}); }

@@ -4,16 +4,14 @@ namespace platform::scripted {
 
 std::optional<CGEventSource> ScriptedEvents::createSource(int32_t state) { return CGEventSource{state}; }
 
-std::optional<CGEvent> ScriptedEvents::createMouseEvent(const CGEventSource&, uint32_t type,
-                                                        Point location, uint32_t) {
+std::optional<CGEvent> ScriptedEvents::createMouseEvent(const CGEventSource&, uint32_t type, Point location, uint32_t) {
   CGEvent e;
   e.type = type;
   e.location = location;
   return e;
 }
 
-std::optional<CGEvent> ScriptedEvents::createKeyboardEvent(const CGEventSource&, uint16_t virtualKey,
-                                                           bool keyDown) {
+std::optional<CGEvent> ScriptedEvents::createKeyboardEvent(const CGEventSource&, uint16_t virtualKey, bool keyDown) {
   CGEvent e;
   e.type = keyDown ? CGEventType::keyDown : CGEventType::keyUp;
   e.keyCode = virtualKey;

@@ -15,12 +15,9 @@ class ScriptedEvents : public Events {
   std::optional<CGEventSource> createSource(int32_t state) override;
   std::optional<CGEvent> createMouseEvent(const CGEventSource& source, uint32_t type, Point location,
                                           uint32_t button) override;
-  std::optional<CGEvent> createKeyboardEvent(const CGEventSource& source, uint16_t virtualKey,
-                                             bool keyDown) override;
+  std::optional<CGEvent> createKeyboardEvent(const CGEventSource& source, uint16_t virtualKey, bool keyDown) override;
   void setFlags(CGEvent& event, uint64_t flags) override { event.flags = flags; }
-  void keyboardSetUnicodeString(CGEvent& event, const std::u16string& units) override {
-    event.unicode = units;
-  }
+  void keyboardSetUnicodeString(CGEvent& event, const std::u16string& units) override { event.unicode = units; }
   bool postToPid(int32_t pid, const CGEvent& event) override;
   int32_t getProcessForPID(int32_t pid, ProcessSerialNumber* psn) override;
 

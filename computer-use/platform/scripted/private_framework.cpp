@@ -18,9 +18,10 @@ std::any ScriptedPrivateFramework::symbol(const std::string&, const std::string&
 }
 
 void ScriptedPrivateFramework::provideEventChannel() {
-  symbols["SLPSPostEventRecordTo"] = PrivateFunction::PostEventRecordTo(
-      [this](const ProcessSerialNumber& psn, const EventRecord& bytes) {
-        log_.add("postEventRecord " + std::to_string(psn.lowLongOfPSN) + " kind " + std::to_string(bytes[FocusRecord::kindOffset]));
+  symbols["SLPSPostEventRecordTo"] =
+      PrivateFunction::PostEventRecordTo([this](const ProcessSerialNumber& psn, const EventRecord& bytes) {
+        log_.add("postEventRecord " + std::to_string(psn.lowLongOfPSN) + " kind " +
+                 std::to_string(bytes[FocusRecord::kindOffset]));
         records.push_back({psn, bytes});
         return int32_t{0};
       });

@@ -43,9 +43,13 @@ FileStatus ScriptedSystem::fileStatus(const std::string& path, bool followLinks)
   if (kind == FileKind::missing) return {};
   auto mode = permissions.find(at);
   auto time = modified.find(at);
-  return {kind, foreign.count(at) == 0,
-          mode != permissions.end() ? mode->second : kind == FileKind::directory ? 0700u : 0600u,
-          time != modified.end() ? time->second : 0, {1, std::hash<std::string>{}(at)}};
+  return {kind,
+          foreign.count(at) == 0,
+          mode != permissions.end()     ? mode->second
+          : kind == FileKind::directory ? 0700u
+                                        : 0600u,
+          time != modified.end() ? time->second : 0,
+          {1, std::hash<std::string>{}(at)}};
 }
 
 std::vector<std::string> ScriptedSystem::directoryEntries(const std::string& path) {

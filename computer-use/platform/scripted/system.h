@@ -26,18 +26,18 @@ class ScriptedSystem : public System {
   int32_t ppid = 100;
   std::map<int32_t, int32_t> parents;  // pid -> parent, for parentPid
   std::set<int32_t> ended;             // processes that have ended; every other one runs
-  std::string home = "/home/user";  // as the session gives it
+  std::string home = "/home/user";     // as the session gives it
   std::optional<std::string> user = std::string("user");
-  std::string accountHome = "/home/user";  // the user's own, from the account database
+  std::string accountHome = "/home/user";         // the user's own, from the account database
   std::map<std::string, std::string> otherHomes;  // login name -> home directory
   std::string tmp = "/tmp/";
   std::string currentDir = "/home/user/work";
   std::optional<std::string> executable = std::string("/usr/bin/dorv-computer-use");
   std::map<std::string, std::string> files;
-  std::map<std::string, std::string> links;       // path -> the path it points to
-  std::map<std::string, uint32_t> permissions;    // default 0700 for directories, 0600 for files
-  std::set<std::string> foreign;                  // paths that belong to another user
-  std::map<std::string, double> modified;         // path -> time of its last write (default 0)
+  std::map<std::string, std::string> links;     // path -> the path it points to
+  std::map<std::string, uint32_t> permissions;  // default 0700 for directories, 0600 for files
+  std::set<std::string> foreign;                // paths that belong to another user
+  std::map<std::string, double> modified;       // path -> time of its last write (default 0)
   // A command writes its images on threads of their own while it reads the tree.
   std::recursive_mutex filesGuard;
   std::set<std::string> directories{"/home/user"};
@@ -46,7 +46,7 @@ class ScriptedSystem : public System {
   bool lockHeldElsewhere = false;    // every new lock fd is refused
   bool signalArrives = true;         // whether wait() sees its signal
   std::string standardOutput;
-  bool outputWritable = true;        // false: writes to standard output fail
+  bool outputWritable = true;  // false: writes to standard output fail
 
   double timeSince1970() override { return now; }
   double monotonicSeconds() override { return monotonic; }

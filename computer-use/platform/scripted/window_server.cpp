@@ -2,8 +2,7 @@
 
 namespace platform::scripted {
 
-void ScriptedWindowServer::addWindow(int32_t pid, uint32_t id, Rect frame, std::string title,
-                                     bool onScreen) {
+void ScriptedWindowServer::addWindow(int32_t pid, uint32_t id, Rect frame, std::string title, bool onScreen) {
   Dictionary entry{
       {WindowKey::ownerPid, Value(pid)},
       {WindowKey::layer, Value(0)},

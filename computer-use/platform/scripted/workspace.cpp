@@ -47,14 +47,13 @@ std::optional<std::string> ScriptedWorkspace::urlForApplication(const std::strin
   return it->second;
 }
 
-void ScriptedWorkspace::openApplication(const std::string& bundlePath, bool activates,
-                                        OpenCompletion completion) {
+void ScriptedWorkspace::openApplication(const std::string& bundlePath, bool activates, OpenCompletion completion) {
   log_.add("openApplication " + bundlePath + (activates ? " activates" : " background"));
   if (openOutcome) completion(*openOutcome);
 }
 
-void ScriptedWorkspace::openURLs(const std::vector<std::string>& urls, const std::string& bundlePath,
-                                 bool activates, OpenCompletion completion) {
+void ScriptedWorkspace::openURLs(const std::vector<std::string>& urls, const std::string& bundlePath, bool activates,
+                                 OpenCompletion completion) {
   std::string call = "openURLs";
   for (const auto& u : urls) call += " " + u;
   log_.add(call + " with " + bundlePath + (activates ? " activates" : " background"));

@@ -13,7 +13,7 @@ constexpr int waitMillis = 50;
 constexpr unsigned playbackLatencyMicros = 100000;
 
 class AlsaCapture : public CaptureDevice {
-public:
+ public:
   AlsaCapture(snd_pcm_t* pcm, unsigned rate) : pcm_(pcm), rate_(rate) {}
   ~AlsaCapture() override {
     snd_pcm_drop(pcm_);
@@ -40,13 +40,13 @@ public:
     return size_t(0);
   }
 
-private:
+ private:
   snd_pcm_t* pcm_;
   unsigned rate_;
 };
 
 class AlsaPlayback : public PlaybackDevice {
-public:
+ public:
   AlsaPlayback(snd_pcm_t* pcm, unsigned rate, unsigned channels) : pcm_(pcm), rate_(rate), channels_(channels) {}
   ~AlsaPlayback() override {
     snd_pcm_drop(pcm_);
@@ -68,7 +68,7 @@ public:
     return double(delay) / rate_;
   }
 
-private:
+ private:
   snd_pcm_t* pcm_;
   unsigned rate_;
   unsigned channels_;
@@ -88,8 +88,7 @@ std::unique_ptr<CaptureDevice> openAlsaCapture(unsigned rate) {
             snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT_LE) >= 0 &&
             snd_pcm_hw_params_set_channels(pcm, hw, channels) >= 0 &&
             snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) >= 0 &&
-            snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) >= 0 &&
-            snd_pcm_hw_params(pcm, hw) >= 0;
+            snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) >= 0 && snd_pcm_hw_params(pcm, hw) >= 0;
   if (!ok) {
     snd_pcm_close(pcm);
     return nullptr;

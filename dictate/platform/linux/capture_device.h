@@ -11,7 +11,7 @@ namespace dictate::device {
 // An open microphone, mono float samples. Every call may block on the device or its server;
 // one thread at a time uses it. Releasing it closes the device.
 class CaptureDevice {
-public:
+ public:
   virtual ~CaptureDevice() = default;
   virtual AudioFormat format() const = 0;
   virtual Failure start() = 0;

@@ -11,7 +11,7 @@ namespace dictate::device {
 // closes the device: the sound server's source when one is reachable, ALSA's default device
 // otherwise. The tap gets buffers of its size re-blocked from the device's small reads.
 class CaptureEngine : public AudioEngine {
-public:
+ public:
   struct Capture;
   struct Tap;
 
@@ -23,7 +23,7 @@ public:
   bool isRunning() override { return running_; }
   void stop() override;
 
-private:
+ private:
   std::shared_ptr<Capture> capture_;
   std::optional<AudioFormat> format_;
   std::shared_ptr<Tap> tap_;

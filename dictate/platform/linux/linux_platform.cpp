@@ -2,14 +2,14 @@
 
 #include "platform/linux/capture_engine.h"
 #include "platform/linux/recognizer.h"
-#include "platform/linux/soxr_converter.h"
 #include "platform/linux/sound_player.h"
+#include "platform/linux/soxr_converter.h"
 
 #include <alsa/asoundlib.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
 
 namespace dictate {
 
@@ -21,15 +21,15 @@ constexpr AudioFormat decoderFormat{sphinx::decoderRate, 1};
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 class SphinxTranscriber : public Transcriber {
-public:
+ public:
   StreamPtr<TranscriptionResult> results() override { return results_; }
 
-private:
+ private:
   StreamPtr<TranscriptionResult> results_ = makeStream<TranscriptionResult>();
 };
 
 class SphinxAnalyzer : public Analyzer {
-public:
+ public:
   SphinxAnalyzer(sphinx::Recognizer& recognizer, std::shared_ptr<Transcriber> transcriber)
       : recognizer_(recognizer), transcriber_(std::move(transcriber)) {}
 
@@ -45,14 +45,14 @@ public:
     co_return std::nullopt;
   }
 
-private:
+ private:
   sphinx::Recognizer& recognizer_;
   std::shared_ptr<Transcriber> transcriber_;
   StreamPtr<std::monostate> done_ = makeStream<std::monostate>();
 };
 
 class LinuxPlatform : public SpeechPlatform {
-public:
+ public:
   explicit LinuxPlatform(double maxUtteranceSeconds) : recognizer_(maxUtteranceSeconds) {
     snd_lib_error_set_handler(ignoreAlsaError);
   }
@@ -102,9 +102,7 @@ public:
     return device::SoxrConverter::make(from, to);
   }
 
-  std::unique_ptr<SoundPlayer> makePlayer(const std::string& path) override {
-    return device::FilePlayer::load(path);
-  }
+  std::unique_ptr<SoundPlayer> makePlayer(const std::string& path) override { return device::FilePlayer::load(path); }
 
   bool fileExists(const std::string& path) override {
     struct stat info;
@@ -121,7 +119,7 @@ public:
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
 
-private:
+ private:
   sphinx::Recognizer recognizer_;
 };
 

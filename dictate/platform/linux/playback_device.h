@@ -9,7 +9,7 @@ namespace dictate::device {
 // An open output for float samples. Every call may block on the device or its server; one
 // thread at a time uses it. Releasing it stops the sound and closes the device.
 class PlaybackDevice {
-public:
+ public:
   virtual ~PlaybackDevice() = default;
   // Queues interleaved frames, waiting for room; false once the device has failed.
   virtual bool write(const float* samples, size_t frames) = 0;

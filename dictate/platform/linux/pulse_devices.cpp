@@ -21,7 +21,7 @@ pa_simple* connect(pa_stream_direction_t direction, const char* stream, unsigned
 }
 
 class PulseCapture : public CaptureDevice {
-public:
+ public:
   PulseCapture(pa_simple* pulse, unsigned rate) : pulse_(pulse), rate_(rate) {}
   ~PulseCapture() override { pa_simple_free(pulse_); }
   AudioFormat format() const override { return {double(rate_), 1}; }
@@ -36,13 +36,13 @@ public:
     return frames;
   }
 
-private:
+ private:
   pa_simple* pulse_;
   unsigned rate_;
 };
 
 class PulsePlayback : public PlaybackDevice {
-public:
+ public:
   PulsePlayback(pa_simple* pulse, unsigned channels) : pulse_(pulse), channels_(channels) {}
   ~PulsePlayback() override { pa_simple_free(pulse_); }
 
@@ -58,7 +58,7 @@ public:
     return double(latency) / 1e6;
   }
 
-private:
+ private:
   pa_simple* pulse_;
   unsigned channels_;
 };

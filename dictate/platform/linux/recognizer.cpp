@@ -5,10 +5,10 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/feat.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <unistd.h>
 
 namespace dictate::sphinx {
 
@@ -23,8 +23,8 @@ const std::string dictionary = modelDir + "/cmudict-en-us.dict";
 // channel-name recordings), where the model's own initial estimate is far off: a decoder that
 // starts from it misrecognises much of the first dictation until the estimate has adapted. The
 // model's parameter file overrides a -cmninit option, so the estimate is set after loading.
-constexpr mfcc_t speechCepstralMean[] = {44.62f, 2.71f,  -0.10f, 2.97f,  1.41f,  -1.40f, -2.84f,
-                                         10.23f, 5.92f,  5.22f,  -0.72f, -1.40f, 3.63f};
+constexpr mfcc_t speechCepstralMean[] = {44.62f, 2.71f, -0.10f, 2.97f,  1.41f,  -1.40f, -2.84f,
+                                         10.23f, 5.92f, 5.22f,  -0.72f, -1.40f, 3.63f};
 
 ps_decoder_t* loadDecoder() {
   if (!modelPresent()) return nullptr;
@@ -32,9 +32,9 @@ ps_decoder_t* loadDecoder() {
   // word exits per frame: a fifth less decoding time for about the same accuracy over where
   // speech falls against the frame grid. A 10-frame phone lookahead prunes words the next
   // phones rule out, which here costs no time and saves a word or so per list.
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel.c_str(), "-lm",
-                                 languageModel.c_str(), "-dict", dictionary.c_str(), "-topn", "3", "-maxhmmpf",
-                                 "5000", "-maxwpf", "5", "-pl_window", "10", "-logfn", "/dev/null", nullptr);
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel.c_str(), "-lm", languageModel.c_str(),
+                                 "-dict", dictionary.c_str(), "-topn", "3", "-maxhmmpf", "5000", "-maxwpf", "5",
+                                 "-pl_window", "10", "-logfn", "/dev/null", nullptr);
   if (!config) return nullptr;
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);
@@ -50,9 +50,8 @@ std::string hypothesis(ps_decoder_t* decoder) {
 
 std::vector<int16_t> toPcm16(const std::vector<float>& samples) {
   std::vector<int16_t> pcm(samples.size());
-  std::transform(samples.begin(), samples.end(), pcm.begin(), [](float x) {
-    return int16_t(std::lrint(std::clamp(x * 32768.0f, -32768.0f, 32767.0f)));
-  });
+  std::transform(samples.begin(), samples.end(), pcm.begin(),
+                 [](float x) { return int16_t(std::lrint(std::clamp(x * 32768.0f, -32768.0f, 32767.0f))); });
   return pcm;
 }
 
@@ -83,7 +82,7 @@ double frameDb(const int16_t* samples, size_t n) {
 // its next short pause, and the utterance still open as the last final. Ending at a pause keeps
 // the decoder's search, and so its time and memory, in proportion to one utterance.
 class Decoding {
-public:
+ public:
   Decoding(ps_decoder_t* decoder, const Job& job, double maxUtteranceSeconds, double rate)
       : decoder_(decoder),
         job_(job),
@@ -117,7 +116,7 @@ public:
     if (heard_) job_.results->yield({hypothesis(decoder_), true});
   }
 
-private:
+ private:
   void process(const int16_t* samples, size_t n) {
     if (n == 0) return;
     ps_process_raw(decoder_, samples, n, FALSE, FALSE);

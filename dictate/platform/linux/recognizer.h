@@ -30,7 +30,7 @@ struct Job {
 // loaded once, and its cepstral-mean estimate carries over from one dictation to the next.
 // Jobs are decoded one after the other, in submission order.
 class Recognizer {
-public:
+ public:
   explicit Recognizer(double maxUtteranceSeconds);
   ~Recognizer();
 
@@ -38,7 +38,7 @@ public:
   void preload();
   void submit(Job job);
 
-private:
+ private:
   void loop();
 
   const double maxUtteranceSeconds_;

@@ -27,27 +27,30 @@ std::vector<TranscriptionResult> recognise(const std::vector<float>& audio, doub
   asio::io_context io;
   std::vector<TranscriptionResult> results;
   bool done = false;
-  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-    auto transcriber = platform->makeTranscriber("en-US");
-    auto analyzer = platform->makeAnalyzer(transcriber);
-    auto input = makeStream<AudioBuffer>();
-    EXPECT_EQ(co_await analyzer->start(input), std::nullopt);
-    auto format = co_await platform->bestAvailableAudioFormat(transcriber);
-    EXPECT_EQ(format, (AudioFormat{16000, 1}));
-    auto converter = platform->makeConverter({48000, 1}, *format);
-    for (size_t at = 0; at < audio.size(); at += 4096) {
-      AudioBuffer buffer{{48000, 1}, 4096, {audio.begin() + at, audio.begin() + std::min(at + 4096, audio.size())}};
-      AudioBuffer converted{*format, 2389, {}};
-      converter->convert(buffer, converted);
-      input->yield(std::move(converted));
-    }
-    input->finish();
-    EXPECT_EQ(co_await analyzer->finalizeAndFinishThroughEndOfInput(), std::nullopt);
-    auto stream = transcriber->results();
-    while (auto result = co_await stream->next()) results.push_back(*result);
-    EXPECT_FALSE(stream->failure());
-    done = true;
-  }, asio::detached);
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto transcriber = platform->makeTranscriber("en-US");
+        auto analyzer = platform->makeAnalyzer(transcriber);
+        auto input = makeStream<AudioBuffer>();
+        EXPECT_EQ(co_await analyzer->start(input), std::nullopt);
+        auto format = co_await platform->bestAvailableAudioFormat(transcriber);
+        EXPECT_EQ(format, (AudioFormat{16000, 1}));
+        auto converter = platform->makeConverter({48000, 1}, *format);
+        for (size_t at = 0; at < audio.size(); at += 4096) {
+          AudioBuffer buffer{{48000, 1}, 4096, {audio.begin() + at, audio.begin() + std::min(at + 4096, audio.size())}};
+          AudioBuffer converted{*format, 2389, {}};
+          converter->convert(buffer, converted);
+          input->yield(std::move(converted));
+        }
+        input->finish();
+        EXPECT_EQ(co_await analyzer->finalizeAndFinishThroughEndOfInput(), std::nullopt);
+        auto stream = transcriber->results();
+        while (auto result = co_await stream->next()) results.push_back(*result);
+        EXPECT_FALSE(stream->failure());
+        done = true;
+      },
+      asio::detached);
   io.run();
   EXPECT_TRUE(done);
   return results;
@@ -55,7 +58,8 @@ std::vector<TranscriptionResult> recognise(const std::vector<float>& audio, doub
 
 std::vector<std::string> finalsOf(const std::vector<TranscriptionResult>& results) {
   std::vector<std::string> finals;
-  for (const auto& result : results) if (result.isFinal) finals.push_back(result.text);
+  for (const auto& result : results)
+    if (result.isFinal) finals.push_back(result.text);
   return finals;
 }
 

@@ -41,8 +41,7 @@ void playOut(const std::shared_ptr<FilePlayer::Sound>& sound) {
   const size_t chunk = std::max<size_t>(1, size_t(sound->rate * chunkSeconds));
   for (size_t done = 0; done < sound->frames(); done += chunk) {
     if (sound->stopping) return;
-    if (!device->write(sound->samples.data() + done * sound->channels, std::min(chunk, sound->frames() - done)))
-      return;
+    if (!device->write(sound->samples.data() + done * sound->channels, std::min(chunk, sound->frames() - done))) return;
   }
   // Instead of a drain, which cannot be interrupted, wait for the device to play out.
   const auto deadline =

@@ -13,7 +13,7 @@ namespace dictate::device {
 // Releasing the player tells that thread to stop; the thread closes the device once the device
 // lets it.
 class FilePlayer : public SoundPlayer {
-public:
+ public:
   struct Sound;
 
   // Null when the file cannot be read or holds no audio.
@@ -23,7 +23,7 @@ public:
   void play() override;
   double duration() const override;
 
-private:
+ private:
   std::shared_ptr<Sound> sound_;
   bool played_ = false;
 };

@@ -16,8 +16,8 @@ bool SoxrConverter::convert(const AudioBuffer& input, AudioBuffer& output) {
   output.samples.resize(size_t(output.frameCapacity) * output.format.channels);
   size_t consumed = 0;
   size_t produced = 0;
-  soxr_error_t error = soxr_process(soxr_, input.samples.data(), input.frameLength(), &consumed,
-                                    output.samples.data(), output.frameCapacity, &produced);
+  soxr_error_t error = soxr_process(soxr_, input.samples.data(), input.frameLength(), &consumed, output.samples.data(),
+                                    output.frameCapacity, &produced);
   output.samples.resize(error ? 0 : produced * output.format.channels);
   return !error;
 }

@@ -7,12 +7,10 @@ namespace dictate::scripted {
 namespace {
 
 // Returns control to the executor so every platform call is a real suspension point.
-asio::awaitable<void> suspend() {
-  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-}
+asio::awaitable<void> suspend() { co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable); }
 
 class Request : public InstallationRequest {
-public:
+ public:
   explicit Request(ScriptedPlatform& platform) : platform_(platform) {}
   asio::awaitable<Failure> downloadAndInstall() override {
     platform_.record("downloadAndInstall");
@@ -22,12 +20,12 @@ public:
     co_return std::nullopt;
   }
 
-private:
+ private:
   ScriptedPlatform& platform_;
 };
 
 class ScriptedAnalyzer : public Analyzer {
-public:
+ public:
   ScriptedAnalyzer(ScriptedPlatform& platform, std::shared_ptr<Transcriber> transcriber)
       : platform_(platform), transcriber_(std::move(transcriber)) {}
 
@@ -48,14 +46,14 @@ public:
     co_return std::nullopt;
   }
 
-private:
+ private:
   ScriptedPlatform& platform_;
   std::shared_ptr<Transcriber> transcriber_;
 };
 
 // Keeps every third sample: enough to see frames flow and capacities honoured.
 class Decimator : public Converter {
-public:
+ public:
   Decimator(ScriptedPlatform& platform) : platform_(platform) {}
   bool convert(const AudioBuffer& input, AudioBuffer& output) override {
     platform_.convertedCapacities.push_back(output.frameCapacity);
@@ -65,18 +63,18 @@ public:
     return true;
   }
 
-private:
+ private:
   ScriptedPlatform& platform_;
 };
 
 class Player : public SoundPlayer {
-public:
+ public:
   Player(ScriptedPlatform& platform, std::string path, double duration)
       : platform_(platform), path_(std::move(path)), duration_(duration) {}
   void play() override { platform_.record("play " + path_); }
   double duration() const override { return duration_; }
 
-private:
+ private:
   ScriptedPlatform& platform_;
   std::string path_;
   double duration_;
@@ -85,8 +83,10 @@ private:
 }  // namespace
 
 asio::awaitable<void> Gate::pass() {
-  if (held_) co_await released_->next();
-  else co_await suspend();
+  if (held_)
+    co_await released_->next();
+  else
+    co_await suspend();
 }
 
 asio::awaitable<AudioFormat> ScriptedEngine::inputFormat() {
@@ -168,8 +168,7 @@ std::shared_ptr<Analyzer> ScriptedPlatform::makeAnalyzer(std::shared_ptr<Transcr
   return std::make_shared<ScriptedAnalyzer>(*this, std::move(transcriber));
 }
 
-asio::awaitable<std::optional<AudioFormat>> ScriptedPlatform::bestAvailableAudioFormat(
-    std::shared_ptr<Transcriber>) {
+asio::awaitable<std::optional<AudioFormat>> ScriptedPlatform::bestAvailableAudioFormat(std::shared_ptr<Transcriber>) {
   co_await suspend();
   co_return analyzerFormat;
 }

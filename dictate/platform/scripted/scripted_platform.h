@@ -11,26 +11,26 @@ namespace dictate::scripted {
 
 // An operation that completes at once unless held; a held one waits for release().
 class Gate {
-public:
+ public:
   void hold() { held_ = true; }
   void release() { released_->yield(std::monostate{}); }
   asio::awaitable<void> pass();
 
-private:
+ private:
   bool held_ = false;
   StreamPtr<std::monostate> released_ = makeStream<std::monostate>();
 };
 
 class ScriptedTranscriber : public Transcriber {
-public:
+ public:
   StreamPtr<TranscriptionResult> results() override { return results_; }
 
-private:
+ private:
   StreamPtr<TranscriptionResult> results_ = makeStream<TranscriptionResult>();
 };
 
 class ScriptedEngine : public AudioEngine {
-public:
+ public:
   ScriptedEngine(class ScriptedPlatform& platform) : platform_(platform) {}
   asio::awaitable<AudioFormat> inputFormat() override;
   void installTap(uint32_t bufferSize, AudioFormat format, TapHandler handler, LossHandler lost) override;
@@ -45,7 +45,7 @@ public:
   void lose(const std::string& description);
   bool tapInstalled() const { return bool(handler_); }
 
-private:
+ private:
   ScriptedPlatform& platform_;
   TapHandler handler_;
   LossHandler lost_;
@@ -58,7 +58,7 @@ enum class Installation { nothingToInstall, downloads, requestFails, downloadFai
 // A speech platform whose every answer the test sets, which records the calls made to it and
 // whose clock only moves when the test advances it.
 class ScriptedPlatform : public SpeechPlatform {
-public:
+ public:
   // Answers, all settable by the test before or during a run.
   std::optional<std::string> unsupportedReason;
   std::optional<std::string> supported = "en-US";
@@ -107,7 +107,7 @@ public:
   double now() override { return now_; }
   asio::awaitable<void> sleep(int64_t nanoseconds) override;
 
-private:
+ private:
   StreamPtr<bool> permissionAnswers_ = makeStream<bool>();
   std::vector<std::pair<double, StreamPtr<std::monostate>>> sleepers_;
   ScriptedEngine* engine_ = nullptr;

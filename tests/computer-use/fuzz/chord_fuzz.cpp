@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "input/key_codes.h"
 #include "core/result.h"
+#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "text/unicode.h"
 

@@ -57,8 +57,11 @@ bool isToggleRole(AtspiRole r) {
 
 bool isTextRole(AtspiRole r) {
   switch (r) {
-    case ATSPI_ROLE_TEXT: case ATSPI_ROLE_ENTRY: case ATSPI_ROLE_PASSWORD_TEXT:
-    case ATSPI_ROLE_TERMINAL: case ATSPI_ROLE_TABLE_CELL: return true;
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TERMINAL:
+    case ATSPI_ROLE_TABLE_CELL: return true;
     default: return isTextRunRole(r);
   }
 }
@@ -67,8 +70,7 @@ AtspiRole roleOf(const E& e) { return e.role().value_or(ATSPI_ROLE_INVALID); }
 
 AXError readString(const E& e, gchar* (*read)(AtspiAccessible*, GError**), Value* out) {
   gchar* text = nullptr;
-  if (!ask(e.accessible(), [&](GError** err) { text = read(e.accessible(), err); }))
-    return AXErrorCode::cannotComplete;
+  if (!ask(e.accessible(), [&](GError** err) { text = read(e.accessible(), err); })) return AXErrorCode::cannotComplete;
   *out = takeString(text).value_or("");
   return AXErrorCode::success;
 }
@@ -107,7 +109,8 @@ std::optional<std::string> withoutEmbeddedObjects(std::optional<std::string> tex
 }
 
 std::optional<std::string> textContents(const E& e) {
-  if (const ReadObject* read = readObject(e.accessible()); read && read->text) return withoutEmbeddedObjects(read->text);
+  if (const ReadObject* read = readObject(e.accessible()); read && read->text)
+    return withoutEmbeddedObjects(read->text);
   Iface<AtspiText> text = textOf(e);
   if (!text) return std::nullopt;
   gchar* contents = nullptr;
@@ -184,10 +187,9 @@ AXError elementValue(const AXUIElement& element, Value* out) {
 AXUIElement focusedDescendant(const E& app) {
   AtspiStateSet* focused = atspi_state_set_new(nullptr);
   atspi_state_set_add(focused, ATSPI_STATE_FOCUSED);
-  AtspiMatchRule* rule = atspi_match_rule_new(focused, ATSPI_Collection_MATCH_ALL, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, nullptr,
-                                              ATSPI_Collection_MATCH_NONE, FALSE);
+  AtspiMatchRule* rule =
+      atspi_match_rule_new(focused, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                           ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
   g_object_unref(focused);
   std::vector<AXUIElement> windows;
   if (auto main = mainWindow(app)) windows.push_back(main);
@@ -200,14 +202,15 @@ AXUIElement focusedDescendant(const E& app) {
     if (!collection) continue;
     GArray* matches = nullptr;
     ask(w.accessible(), [&](GError** err) {
-      matches = atspi_collection_get_matches(collection.p, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                             1, TRUE, err);
+      matches = atspi_collection_get_matches(collection.p, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, err);
     });
     if (matches != nullptr) {
       for (guint i = 0; i < matches->len; ++i) {
         AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
-        if (!found) found = wrap(match, app.pid());
-        else if (match != nullptr) g_object_unref(match);
+        if (!found)
+          found = wrap(match, app.pid());
+        else if (match != nullptr)
+          g_object_unref(match);
       }
       g_array_free(matches, TRUE);
     }
@@ -276,9 +279,11 @@ AXError copySelectedText(const E& e, Value* out) {
   if (!ask(e.accessible(), [&](GError** err) { count = atspi_text_get_n_selections(text.p, err); }))
     return AXErrorCode::cannotComplete;
   std::string selected;
-  if (count > 0 && ask(e.accessible(), [&](GError** err) { range = atspi_text_get_selection(text.p, 0, err); }) && range) {
+  if (count > 0 && ask(e.accessible(), [&](GError** err) { range = atspi_text_get_selection(text.p, 0, err); }) &&
+      range) {
     gchar* part = nullptr;
-    ask(e.accessible(), [&](GError** err) { part = atspi_text_get_text(text.p, range->start_offset, range->end_offset, err); });
+    ask(e.accessible(),
+        [&](GError** err) { part = atspi_text_get_text(text.p, range->start_offset, range->end_offset, err); });
     selected = takeString(part).value_or("");
   }
   g_free(range);
@@ -298,8 +303,8 @@ AXError copy(const E& e, const std::string& attribute, Value* out) {
   bool isApp = r == ATSPI_ROLE_APPLICATION;
   if (e.accessible() == nullptr) {
     // An application that is not on the accessibility bus: only its plain windows.
-    static const std::set<std::string> served = {"AXRole", "AXWindows", "AXMainWindow", "AXFocusedWindow",
-                                                 "AXFrontmost", "AXManualAccessibility"};
+    static const std::set<std::string> served = {"AXRole",          "AXWindows",   "AXMainWindow",
+                                                 "AXFocusedWindow", "AXFrontmost", "AXManualAccessibility"};
     if (!served.count(attribute)) return AXErrorCode::cannotComplete;
     if (attribute == "AXManualAccessibility") {
       // Browsers stay off the bus until the session's switch is on.
@@ -329,8 +334,7 @@ AXError copy(const E& e, const std::string& attribute, Value* out) {
   if (attribute == "AXTitle") {
     Value name;
     if (auto error = readName(e, &name)) return error;
-    if (drawnByGtk4(e.accessible()))
-      name = gtk4Name(*name.get<std::string>(), [&] { return gtk4LabelNames(e); });
+    if (drawnByGtk4(e.accessible())) name = gtk4Name(*name.get<std::string>(), [&] { return gtk4LabelNames(e); });
     *out = name;
     return AXErrorCode::success;
   }
@@ -352,8 +356,8 @@ AXError copy(const E& e, const std::string& attribute, Value* out) {
     return AXErrorCode::success;
   }
   if (attribute == "AXPlaceholderValue" || attribute == "AXHelp") {
-    auto found = attribute == "AXHelp" ? objectAttribute(e, {"tooltip", "help-text"})
-                                       : objectAttribute(e, {"placeholder-text"});
+    auto found =
+        attribute == "AXHelp" ? objectAttribute(e, {"tooltip", "help-text"}) : objectAttribute(e, {"placeholder-text"});
     if (!found) return AXErrorCode::noValue;
     *out = *found;
     return AXErrorCode::success;
@@ -373,11 +377,15 @@ AXError copy(const E& e, const std::string& attribute, Value* out) {
     // A window is the frame its image is captured from, whatever part of it the toolkit reports.
     auto frame = isWindow ? windowFrame(e) : frameOf(e, attribute == "AXSize");
     if (!frame) return AXErrorCode::noValue;
-    if (attribute == "AXPosition") *out = frame->origin;
-    else if (attribute == "AXSize") *out = frame->size;
+    if (attribute == "AXPosition")
+      *out = frame->origin;
+    else if (attribute == "AXSize")
+      *out = frame->size;
     else
-      *out = Dictionary{{BoundsKey::x, frame->origin.x}, {BoundsKey::y, frame->origin.y},
-                        {BoundsKey::width, frame->size.width}, {BoundsKey::height, frame->size.height}};
+      *out = Dictionary{{BoundsKey::x, frame->origin.x},
+                        {BoundsKey::y, frame->origin.y},
+                        {BoundsKey::width, frame->size.width},
+                        {BoundsKey::height, frame->size.height}};
     return AXErrorCode::success;
   }
   if (attribute == "AXEnabled") return stateValue(e, ATSPI_STATE_ENABLED, out);

@@ -9,9 +9,7 @@
 
 namespace platform::linux_desktop {
 
-const PlainWindow* plainWindow(const AXUIElement& element) {
-  return dynamic_cast<const PlainWindow*>(element.get());
-}
+const PlainWindow* plainWindow(const AXUIElement& element) { return dynamic_cast<const PlainWindow*>(element.get()); }
 
 AXUIElement plainWindowHandle(uint32_t id, int32_t pid) {
   static std::map<uint32_t, std::weak_ptr<const PlainWindow>> handles;
@@ -44,13 +42,20 @@ AXError copyPlainAttribute(const PlainWindow& window, const std::string& attribu
   auto toplevel = displayServer().toplevel(window.id());
   if (!toplevel || !toplevel->placement) return AXErrorCode::invalidElement;
   const Rect& f = toplevel->placement->frame;
-  if (attribute == "AXTitle") *out = toplevel->title;
-  else if (attribute == "AXDescription") *out = std::string();
-  else if (attribute == "AXMinimized") *out = !toplevel->shown;
-  else if (attribute == "AXPosition") *out = f.origin;
-  else if (attribute == "AXSize") *out = f.size;
+  if (attribute == "AXTitle")
+    *out = toplevel->title;
+  else if (attribute == "AXDescription")
+    *out = std::string();
+  else if (attribute == "AXMinimized")
+    *out = !toplevel->shown;
+  else if (attribute == "AXPosition")
+    *out = f.origin;
+  else if (attribute == "AXSize")
+    *out = f.size;
   else
-    *out = Dictionary{{BoundsKey::x, f.origin.x}, {BoundsKey::y, f.origin.y}, {BoundsKey::width, f.size.width},
+    *out = Dictionary{{BoundsKey::x, f.origin.x},
+                      {BoundsKey::y, f.origin.y},
+                      {BoundsKey::width, f.size.width},
                       {BoundsKey::height, f.size.height}};
   return AXErrorCode::success;
 }

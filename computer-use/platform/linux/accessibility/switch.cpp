@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
-#include <thread>
 
 #include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
-#include "platform/linux/atspi/registry.h"
 #include "platform/linux/display/display_server.h"
 
 namespace platform::linux_desktop {
@@ -140,8 +140,10 @@ std::optional<PageLook> lookAtPages(const AtspiElement& application) {
 enum class LateJoiner { none, toolkit, browser };
 
 LateJoiner lateJoiner(int32_t pid) {
-  static const std::array<std::pair<std::string_view, LateJoiner>, 3> libraries = {{
-      {"/libxul.so", LateJoiner::browser}, {"/libQt5Gui.so", LateJoiner::toolkit}, {"/libQt6Gui.so", LateJoiner::toolkit}}};
+  static const std::array<std::pair<std::string_view, LateJoiner>, 3> libraries = {
+      {{"/libxul.so", LateJoiner::browser},
+       {"/libQt5Gui.so", LateJoiner::toolkit},
+       {"/libQt6Gui.so", LateJoiner::toolkit}}};
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);)
     for (auto [library, joiner] : libraries)

@@ -36,30 +36,57 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
   };
   const Rect elsewhere = rect(600, 300, 400, 300);
   const std::vector<Row> rows = {
-      {"GTK3: the frame", rect(0, 0, 500, 400),
-       {client(elsewhere, elsewhere), client(rect(0, 0, 500, 400), rect(0, 0, 500, 400))}, 1, std::nullopt},
-      {"Qt: the client area", rect(290, 157, 700, 500),
-       {client(rect(290, 157, 700, 500), rect(289, 137, 702, 525)), client(elsewhere, elsewhere)}, 0, std::nullopt},
-      {"GTK4: no position, without the shadow", rect(0, 0, 355, 486),
-       {client(rect(457, 164, 365, 496), rect(457, 164, 365, 496)), client(elsewhere, elsewhere)}, 0,
+      {"GTK3: the frame",
+       rect(0, 0, 500, 400),
+       {client(elsewhere, elsewhere), client(rect(0, 0, 500, 400), rect(0, 0, 500, 400))},
+       1,
+       std::nullopt},
+      {"Qt: the client area",
+       rect(290, 157, 700, 500),
+       {client(rect(290, 157, 700, 500), rect(289, 137, 702, 525)), client(elsewhere, elsewhere)},
+       0,
+       std::nullopt},
+      {"GTK4: no position, without the shadow",
+       rect(0, 0, 355, 486),
+       {client(rect(457, 164, 365, 496), rect(457, 164, 365, 496)), client(elsewhere, elsewhere)},
+       0,
        Point{462, 169}},
-      {"GTK4 with its shadow declared", rect(0, 0, 340, 480),
+      {"GTK4 with its shadow declared",
+       rect(0, 0, 340, 480),
        {client(rect(100, 50, 360, 500), rect(100, 50, 360, 500), "", rect(110, 56, 340, 480)),
         client(elsewhere, elsewhere)},
-       0, Point{110, 56}},
+       0,
+       Point{110, 56}},
       // A native Wayland client's extents are its surface's, the shadow included, at (0,0).
-      {"GTK3 floating in sway: the shadow measured from the content", rect(0, 0, 1467, 784),
-       {native(elsewhere), native(rect(20, 30, 1415, 732))}, 1, Point{-6, 7}, Point{26, 23}},
-      {"GTK3 tiled in sway, wider than its tile", rect(0, 0, 1415, 773),
-       {native(rect(642, 25, 636, 773)), native(rect(2, 25, 636, 773), std::nullopt, "Other")}, 0, Point{642, 25},
+      {"GTK3 floating in sway: the shadow measured from the content",
+       rect(0, 0, 1467, 784),
+       {native(elsewhere), native(rect(20, 30, 1415, 732))},
+       1,
+       Point{-6, 7},
+       Point{26, 23}},
+      {"GTK3 tiled in sway, wider than its tile",
+       rect(0, 0, 1415, 773),
+       {native(rect(642, 25, 636, 773)), native(rect(2, 25, 636, 773), std::nullopt, "Other")},
+       0,
+       Point{642, 25},
        Point{0, 0}},
-      {"Qt in sway: nothing measured, no shadow", rect(0, 0, 636, 773), {native(rect(2, 25, 636, 773))}, 0,
+      {"Qt in sway: nothing measured, no shadow",
+       rect(0, 0, 636, 773),
+       {native(rect(2, 25, 636, 773))},
+       0,
        Point{2, 25}},
-      {"a shadow wider than any is not believed", rect(0, 0, 500, 400), {native(rect(100, 100, 460, 360))}, 0,
-       Point{80, 80}, Point{300, 200}},
-      {"KWin tells the buffer", rect(0, 0, 1467, 784),
-       {native(elsewhere, elsewhere), native(rect(100, 100, 1415, 732), rect(74, 77, 1467, 784))}, 1,
-       Point{74, 77}, Point{26, 23}},
+      {"a shadow wider than any is not believed",
+       rect(0, 0, 500, 400),
+       {native(rect(100, 100, 460, 360))},
+       0,
+       Point{80, 80},
+       Point{300, 200}},
+      {"KWin tells the buffer",
+       rect(0, 0, 1467, 784),
+       {native(elsewhere, elsewhere), native(rect(100, 100, 1415, 732), rect(74, 77, 1467, 784))},
+       1,
+       Point{74, 77},
+       Point{26, 23}},
   };
   for (const Row& row : rows) {
     auto pairs = pairWindows({facts(row.extents, "", row.contentOffset)}, row.clients);
@@ -88,9 +115,9 @@ TEST(WindowPairing, EqualGeometryGoesByTitleThenTheTopOfTheStackAndEachClientOnc
   ASSERT_TRUE(only[0]);
   EXPECT_EQ(only[0]->toplevel, 0u);
   // Native Wayland windows tell little by their size: the title goes first.
-  auto dialog = pairWindows({facts(rect(0, 0, 400, 300), "Open"), facts(rect(0, 0, 900, 700), "Main")},
-                            {native(rect(0, 0, 900, 700), std::nullopt, "Open"),
-                             native(rect(0, 0, 400, 300), std::nullopt, "Main")});
+  auto dialog = pairWindows(
+      {facts(rect(0, 0, 400, 300), "Open"), facts(rect(0, 0, 900, 700), "Main")},
+      {native(rect(0, 0, 900, 700), std::nullopt, "Open"), native(rect(0, 0, 400, 300), std::nullopt, "Main")});
   ASSERT_TRUE(dialog[0] && dialog[1]);
   EXPECT_EQ(dialog[0]->toplevel, 0u);
   EXPECT_EQ(dialog[1]->toplevel, 1u);

@@ -17,7 +17,6 @@
 namespace platform::linux_desktop {
 namespace {
 
-
 // Applications that let a call run into the time limit, by bus name.
 std::set<std::string>& hungApplications() {
   static std::set<std::string> names;
@@ -72,8 +71,7 @@ BusState busState() {
 bool atspiReady() { return busState() == BusState::ready; }
 bool atspiAnswers() { return busState() != BusState::silent; }
 
-AtspiElement::AtspiElement(AtspiAccessible* accessible, int32_t pid)
-    : accessible_(accessible), pid_(pid) {}
+AtspiElement::AtspiElement(AtspiAccessible* accessible, int32_t pid) : accessible_(accessible), pid_(pid) {}
 
 AtspiElement::~AtspiElement() {
   if (accessible_ == nullptr) return;
@@ -199,9 +197,7 @@ std::optional<AtspiRect> AtspiElement::readExtents() const {
   AtspiComponent* component = atspi_accessible_get_component_iface(accessible_);
   if (component == nullptr) return std::nullopt;
   AtspiRect* rect = nullptr;
-  ask(accessible_, [&](GError** e) {
-    rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, e);
-  });
+  ask(accessible_, [&](GError** e) { rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, e); });
   g_object_unref(component);
   if (rect == nullptr) return std::nullopt;
   AtspiRect copy = *rect;
@@ -247,14 +243,11 @@ DBusMessage* callApplication(AtspiAccessible* accessible, DBusMessage* call, con
   return reply;
 }
 
-bool answering(AtspiAccessible* accessible) {
-  return hungApplications().count(busName(accessible)) == 0;
-}
+bool answering(AtspiAccessible* accessible) { return hungApplications().count(busName(accessible)) == 0; }
 
 void noteCallTime(AtspiAccessible* accessible, std::chrono::steady_clock::duration spent) {
   // A call that used up (nearly) the whole limit was cut off by it.
-  if (spent >= std::chrono::milliseconds(atspiCallLimitMs * 9 / 10))
-    hungApplications().insert(busName(accessible));
+  if (spent >= std::chrono::milliseconds(atspiCallLimitMs * 9 / 10)) hungApplications().insert(busName(accessible));
 }
 
 std::optional<std::string> takeString(gchar* text) {

@@ -52,8 +52,6 @@ bool gtk4KeepsChild(AtspiRole parentRole, AtspiRole childRole) {
          childRole == ATSPI_ROLE_RADIO_BUTTON || childRole == ATSPI_ROLE_MENU;
 }
 
-int wholeTextEnd(AtspiAccessible* accessible) {
-  return drawnByGtk4(accessible) ? std::numeric_limits<int>::max() : -1;
-}
+int wholeTextEnd(AtspiAccessible* accessible) { return drawnByGtk4(accessible) ? std::numeric_limits<int>::max() : -1; }
 
 }  // namespace platform::linux_desktop

@@ -29,7 +29,7 @@ bool gtk4KeepsChild(AtspiRole parentRole, AtspiRole childRole);
 
 // The roles of the button inside a menu button.
 inline constexpr std::initializer_list<AtspiRole> gtk4InnerButtonRoles = {ATSPI_ROLE_PUSH_BUTTON,
-                                                                        ATSPI_ROLE_TOGGLE_BUTTON};
+                                                                          ATSPI_ROLE_TOGGLE_BUTTON};
 
 // The end offset that asks the accessible for all its text: -1, except in GTK 4 (a number past
 // the end, which GTK 4 cuts; GTK 3 does not).

@@ -32,8 +32,8 @@ std::vector<DBusMessage*> callAll(DBusConnection* bus, const std::vector<DBusMes
 }
 
 // A method call with string arguments, or null.
-DBusMessage* methodCall(const char* destination, const char* path, const char* interface,
-                        const char* method, std::vector<const char*> arguments) {
+DBusMessage* methodCall(const char* destination, const char* path, const char* interface, const char* method,
+                        std::vector<const char*> arguments) {
   if (destination == nullptr || path == nullptr) return nullptr;
   DBusMessage* call = dbus_message_new_method_call(destination, path, interface, method);
   if (call == nullptr) return nullptr;

@@ -89,25 +89,28 @@ bool roleNeedsChildren(AtspiRole role) { return role == ATSPI_ROLE_COMBO_BOX || 
 
 bool isTextRunRole(AtspiRole role) {
   switch (role) {
-    case ATSPI_ROLE_LABEL: case ATSPI_ROLE_STATIC: case ATSPI_ROLE_PARAGRAPH: case ATSPI_ROLE_HEADING:
-    case ATSPI_ROLE_SECTION: case ATSPI_ROLE_BLOCK_QUOTE: case ATSPI_ROLE_CAPTION: return true;
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_BLOCK_QUOTE:
+    case ATSPI_ROLE_CAPTION: return true;
     default: return false;
   }
 }
 
 bool isWindowRole(AtspiRole role) {
-  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
-         role == ATSPI_ROLE_ALERT;
+  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT;
 }
 
 std::string axAction(const std::string& atspiName, bool textRole) {
   std::string name = atspiName;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static const std::map<std::string, std::string> named = {
-      {"click", pressAction},     {"press", pressAction},       {"toggle", pressAction},
-      {"jump", pressAction},      {"check", pressAction},       {"uncheck", pressAction},
-      {"switch", pressAction},    {"showmenu", "AXShowMenu"},   {"show menu", "AXShowMenu"},
-      {"increase", "AXIncrement"}, {"decrease", "AXDecrement"},
+      {"click", pressAction},      {"press", pressAction},      {"toggle", pressAction},     {"jump", pressAction},
+      {"check", pressAction},      {"uncheck", pressAction},    {"switch", pressAction},     {"showmenu", "AXShowMenu"},
+      {"show menu", "AXShowMenu"}, {"increase", "AXIncrement"}, {"decrease", "AXDecrement"},
   };
   if (auto it = named.find(name); it != named.end()) return it->second;
   if (name == "activate" && !textRole) return pressAction;

@@ -43,9 +43,9 @@ namespace platform::linux_desktop {
 
 // What an element's role needs besides the role itself to be named.
 struct RoleDetails {
-  bool multiLine = false;      // text: the multi-line state
-  bool holdsEntry = false;     // combo box: a text child
-  bool holdsText = false;      // text run roles (isTextRunRole): a text leaf child
+  bool multiLine = false;   // text: the multi-line state
+  bool holdsEntry = false;  // combo box: a text child
+  bool holdsText = false;   // text run roles (isTextRunRole): a text leaf child
 };
 
 std::string axRole(AtspiRole role, const RoleDetails& details);

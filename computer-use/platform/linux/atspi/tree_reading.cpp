@@ -3,11 +3,11 @@
 #include <dbus/dbus.h>
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/linux/atspi/call_batch.h"
 #include "platform/linux/atspi/element.h"

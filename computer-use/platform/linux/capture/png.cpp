@@ -64,12 +64,10 @@ bool encode(FILE* file, const Pixels& pixels, png_byte* row) {
   png_set_compression_level(png, pngCompressionLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    toRGBA(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width,
-           pixels.alpha, row);
+    toRGBA(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width, pixels.alpha, row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);

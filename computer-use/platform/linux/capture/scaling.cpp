@@ -26,9 +26,9 @@ Surface surfaceOn(const Pixels& pixels) {
 }
 
 Pixels pixelsOf(const Surface& surface, bool alpha) {
-  return Pixels{cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()),
-                cairo_image_surface_get_stride(surface.get()), alpha, cairo_image_surface_get_data(surface.get()),
-                surface};
+  return Pixels{cairo_image_surface_get_width(surface.get()),  cairo_image_surface_get_height(surface.get()),
+                cairo_image_surface_get_stride(surface.get()), alpha,
+                cairo_image_surface_get_data(surface.get()),   surface};
 }
 
 Surface drawn(cairo_surface_t* source, int width, int height, double scaleX, double scaleY, cairo_filter_t filter) {

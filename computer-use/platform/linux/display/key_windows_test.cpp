@@ -30,8 +30,11 @@ TEST(KeyTarget, TheKeyWindowWhileItIsOneOfTheProcesssToplevelsElseTheTopmostShow
       {"the key window, even hidden", 42, 3, {window(1, 42, true), window(3, 42, false)}, 3},
       {"a key window that is gone", 43, 9, {window(1, 43, false), window(2, 43, true)}, 2},
       {"a key window of another process now", 44, 5, {window(5, other, true), window(2, 44, true)}, 2},
-      {"no key window: the topmost shown", 45, std::nullopt,
-       {window(7, other, true), window(1, 45, false), window(2, 45, true)}, 2},
+      {"no key window: the topmost shown",
+       45,
+       std::nullopt,
+       {window(7, other, true), window(1, 45, false), window(2, 45, true)},
+       2},
       {"nothing shown: the topmost", 46, std::nullopt, {window(1, 46, false), window(2, 46, false)}, 1},
       {"no toplevel of the process", 47, std::nullopt, {window(7, other, true)}, std::nullopt},
   };

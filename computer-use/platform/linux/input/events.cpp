@@ -13,16 +13,14 @@ class DeliveredEvents : public Events {
  public:
   std::optional<CGEventSource> createSource(int32_t state) override { return CGEventSource{state}; }
 
-  std::optional<CGEvent> createMouseEvent(const CGEventSource&, uint32_t type, Point location,
-                                          uint32_t) override {
+  std::optional<CGEvent> createMouseEvent(const CGEventSource&, uint32_t type, Point location, uint32_t) override {
     CGEvent event;
     event.type = type;
     event.location = location;
     return event;
   }
 
-  std::optional<CGEvent> createKeyboardEvent(const CGEventSource&, uint16_t virtualKey,
-                                             bool keyDown) override {
+  std::optional<CGEvent> createKeyboardEvent(const CGEventSource&, uint16_t virtualKey, bool keyDown) override {
     CGEvent event;
     event.type = keyDown ? CGEventType::keyDown : CGEventType::keyUp;
     event.keyCode = virtualKey;
@@ -31,9 +29,7 @@ class DeliveredEvents : public Events {
 
   void setFlags(CGEvent& event, uint64_t flags) override { event.flags = flags; }
 
-  void keyboardSetUnicodeString(CGEvent& event, const std::u16string& units) override {
-    event.unicode = units;
-  }
+  void keyboardSetUnicodeString(CGEvent& event, const std::u16string& units) override { event.unicode = units; }
 
   bool postToPid(int32_t pid, const CGEvent& event) override { return deliverEvent(pid, event); }
 

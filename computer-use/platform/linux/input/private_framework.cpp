@@ -24,14 +24,12 @@ class LinuxPrivateFramework : public PrivateFramework {
  public:
   std::any symbol(const std::string&, const std::string& name) override {
     if (name == "SLPSPostEventRecordTo")
-      return PrivateFunction::PostEventRecordTo(
-          [](const ProcessSerialNumber& psn, const EventRecord& record) {
-            postEventRecord(psn, record);
-            return int32_t{0};
-          });
+      return PrivateFunction::PostEventRecordTo([](const ProcessSerialNumber& psn, const EventRecord& record) {
+        postEventRecord(psn, record);
+        return int32_t{0};
+      });
     if (name == "SLEventPostToPid")
-      return PrivateFunction::EventPostToPid(
-          [](int32_t pid, const CGEvent& event) { deliverEvent(pid, event); });
+      return PrivateFunction::EventPostToPid([](int32_t pid, const CGEvent& event) { deliverEvent(pid, event); });
     if (name == "SLEventSetIntegerValueField")
       return PrivateFunction::EventSetIntegerValueField(
           [](CGEvent& event, uint32_t field, int64_t value) { event.fields.emplace_back(field, value); });
@@ -44,8 +42,6 @@ class LinuxPrivateFramework : public PrivateFramework {
 
 }  // namespace
 
-std::unique_ptr<PrivateFramework> makePrivateFramework() {
-  return std::make_unique<LinuxPrivateFramework>();
-}
+std::unique_ptr<PrivateFramework> makePrivateFramework() { return std::make_unique<LinuxPrivateFramework>(); }
 
 }  // namespace platform::linux_desktop

@@ -16,10 +16,10 @@ namespace {
 constexpr uint32_t evdevOffset = 8;
 
 // Keys whose press sets a modifier, as a keyboard map names them on their first level.
-constexpr uint32_t modifierKeysyms[] = {XKB_KEY_Shift_L,   XKB_KEY_Shift_R,          XKB_KEY_Control_L,
-                                        XKB_KEY_Control_R, XKB_KEY_Alt_L,            XKB_KEY_Alt_R,
-                                        XKB_KEY_Super_L,   XKB_KEY_Super_R,          XKB_KEY_Meta_L,
-                                        XKB_KEY_Meta_R,    XKB_KEY_ISO_Level3_Shift, XKB_KEY_ISO_Level5_Shift};
+constexpr uint32_t modifierKeysyms[] = {
+    XKB_KEY_Shift_L, XKB_KEY_Shift_R, XKB_KEY_Control_L,        XKB_KEY_Control_R,
+    XKB_KEY_Alt_L,   XKB_KEY_Alt_R,   XKB_KEY_Super_L,          XKB_KEY_Super_R,
+    XKB_KEY_Meta_L,  XKB_KEY_Meta_R,  XKB_KEY_ISO_Level3_Shift, XKB_KEY_ISO_Level5_Shift};
 
 // A chord's modifiers and the keys that hold them, left ones first.
 struct ChordModifier {
@@ -87,8 +87,8 @@ KeyCodes::~KeyCodes() {
 std::unique_ptr<KeyCodes> KeyCodes::fromText(const std::string& keymap, uint32_t layout) {
   xkb_context* context = quietContext();
   if (context == nullptr) return nullptr;
-  xkb_keymap* map = xkb_keymap_new_from_string(context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* map =
+      xkb_keymap_new_from_string(context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (map == nullptr) {
     xkb_context_unref(context);
     return nullptr;
@@ -142,8 +142,7 @@ std::optional<KeyCodes::Stroke> KeyCodes::stroke(uint32_t keysym) const {
     const uint32_t levels = xkb_keymap_num_levels_for_key(keymap_, key, layout);
     for (uint32_t level = 0; level < levels; ++level) {
       const xkb_keysym_t* syms = nullptr;
-      if (xkb_keymap_key_get_syms_by_level(keymap_, key, layout, level, &syms) != 1 ||
-          !sameCharacter(syms[0], keysym))
+      if (xkb_keymap_key_get_syms_by_level(keymap_, key, layout, level, &syms) != 1 || !sameCharacter(syms[0], keysym))
         continue;
       xkb_mod_mask_t masks[16];
       const size_t count = xkb_keymap_key_get_mods_for_level(keymap_, key, layout, level, masks, std::size(masks));

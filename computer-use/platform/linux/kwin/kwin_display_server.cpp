@@ -63,9 +63,9 @@ class KWinServer : public DisplayServer {
     auto windows = list();
     if (!windows) return std::nullopt;
     std::optional<Toplevels> xToplevels;
-    const bool xIdentity = (detail & ToplevelDetail::identity) && x_ &&
-                           std::any_of(windows->windows.begin(), windows->windows.end(),
-                                       [](const kwin::Window& w) { return w.xwayland; });
+    const bool xIdentity =
+        (detail & ToplevelDetail::identity) && x_ &&
+        std::any_of(windows->windows.begin(), windows->windows.end(), [](const kwin::Window& w) { return w.xwayland; });
     if (xIdentity) xToplevels = x_->toplevels(ToplevelDetail::identity);
     Toplevels result;
     for (const kwin::Window& window : windows->windows) {

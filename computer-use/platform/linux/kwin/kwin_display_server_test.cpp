@@ -21,13 +21,13 @@
 namespace platform::linux_desktop {
 namespace {
 
+using testing::eventually;
+using testing::PatternWindow;
+using testing::Process;
 using testing::atspi::buttonPlace;
 using testing::atspi::entryText;
 using testing::atspi::focusEntry;
 using testing::atspi::labelShown;
-using testing::eventually;
-using testing::PatternWindow;
-using testing::Process;
 
 // A command's standard output.
 std::string output(const std::string& command) {
@@ -69,12 +69,15 @@ Toplevel awaitWindow(DisplayServer& server, const std::string& title) {
 bool changeWindow(const std::string& title, const std::string& change) {
   auto bus = kwin::SessionBus::connect(2);
   if (!bus) return false;
-  const std::string body = "var all = workspace.clientList();\n"
-                           "for (var i = 0; i < all.length; ++i) {\n"
-                           "  var w = all[i];\n"
-                           "  if (w.caption == \"" + title + "\") { " + change + "; answer(\"done\"); }\n"
-                           "}\n"
-                           "answer(\"none\");\n";
+  const std::string body =
+      "var all = workspace.clientList();\n"
+      "for (var i = 0; i < all.length; ++i) {\n"
+      "  var w = all[i];\n"
+      "  if (w.caption == \"" +
+      title + "\") { " + change +
+      "; answer(\"done\"); }\n"
+      "}\n"
+      "answer(\"none\");\n";
   return kwin::runScript(*bus, body, kwin::deadlineIn(2)) == "done";
 }
 
@@ -162,7 +165,8 @@ TEST_F(KWinSession, CapturesANativeWindowAtOnePixelPerPointAlsoWhenAnotherCovers
     const int w = pixels->width, h = pixels->height, middle = w / 2;
     for (int y : {1, h / 2, h - 2}) {
       for (int x : {1, middle / 2, middle - 3}) EXPECT_EQ(at(x, y), PatternWindow::left & 0xffffff) << when;
-      for (int x : {middle + 2, middle + middle / 2, w - 2}) EXPECT_EQ(at(x, y), PatternWindow::right & 0xffffff) << when;
+      for (int x : {middle + 2, middle + middle / 2, w - 2})
+        EXPECT_EQ(at(x, y), PatternWindow::right & 0xffffff) << when;
     }
   };
   check("shown");
@@ -171,12 +175,13 @@ TEST_F(KWinSession, CapturesANativeWindowAtOnePixelPerPointAlsoWhenAnotherCovers
   auto cover = startSample("Cover", true);
   const Toplevel c = awaitWindow(*server, "Cover");
   ASSERT_TRUE(changeWindow("Cover", "w.frameGeometry = {x: " + std::to_string(frame.origin.x - 20) +
-                                        ", y: " + std::to_string(frame.origin.y - 20) + ", width: " +
-                                        std::to_string(frame.size.width + 40) + ", height: " +
-                                        std::to_string(frame.size.height + 40) + "}"));
+                                        ", y: " + std::to_string(frame.origin.y - 20) +
+                                        ", width: " + std::to_string(frame.size.width + 40) +
+                                        ", height: " + std::to_string(frame.size.height + 40) + "}"));
   ASSERT_TRUE(eventually([&] {
     auto list = server->toplevels(ToplevelDetail::placement);
-    return list && list->windows.front().id == c.id && list->windows.front().placement->frame.size.width > frame.size.width;
+    return list && list->windows.front().id == c.id &&
+           list->windows.front().placement->frame.size.width > frame.size.width;
   }));
   check("covered");
 
@@ -295,9 +300,10 @@ TEST(KWinFaults, ASilentKWinAMissingWaylandDisplayAndAClosedWindowGiveAbsenceWit
   setenv("WAYLAND_DISPLAY", "wayland-missing", 1);
   auto blind = makeKWinDisplayServer(nullptr);
   EXPECT_LT(timed([&] {
-    EXPECT_TRUE(blind->key({sample->pid, still.id, false, false}, 'a', 0, true));
-    EXPECT_TRUE(blind->key({sample->pid, still.id, false, false}, 'a', 0, false));
-  }), 2.0);
+              EXPECT_TRUE(blind->key({sample->pid, still.id, false, false}, 'a', 0, true));
+              EXPECT_TRUE(blind->key({sample->pid, still.id, false, false}, 'a', 0, false));
+            }),
+            2.0);
   setenv("WAYLAND_DISPLAY", display.c_str(), 1);
 
   // KWin stopped: nothing answers, and every call gives up within its limit.

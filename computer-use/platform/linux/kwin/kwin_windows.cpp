@@ -15,13 +15,13 @@ using nlohmann::json;
 // KWin's window types (a property each) and their layers; the first a window has decides, and
 // a window of none of them is an ordinary one.
 const std::pair<const char*, int> kindLayers[] = {
-    {"desktopWindow", WindowLayer::desktop}, {"dock", WindowLayer::dock},
-    {"popupMenu", WindowLayer::popUpMenu},   {"dropdownMenu", WindowLayer::popUpMenu},
-    {"comboBox", WindowLayer::popUpMenu},    {"tooltip", WindowLayer::overlay},
-    {"notification", WindowLayer::overlay},  {"criticalNotification", WindowLayer::overlay},
+    {"desktopWindow", WindowLayer::desktop},   {"dock", WindowLayer::dock},
+    {"popupMenu", WindowLayer::popUpMenu},     {"dropdownMenu", WindowLayer::popUpMenu},
+    {"comboBox", WindowLayer::popUpMenu},      {"tooltip", WindowLayer::overlay},
+    {"notification", WindowLayer::overlay},    {"criticalNotification", WindowLayer::overlay},
     {"onScreenDisplay", WindowLayer::overlay}, {"dndIcon", WindowLayer::overlay},
-    {"toolbar", WindowLayer::floating},      {"menu", WindowLayer::floating},
-    {"utility", WindowLayer::floating},      {"splash", WindowLayer::floating},
+    {"toolbar", WindowLayer::floating},        {"menu", WindowLayer::floating},
+    {"utility", WindowLayer::floating},        {"splash", WindowLayer::floating},
 };
 
 // What every script that names windows starts with: the one place where ids are made.
@@ -72,7 +72,9 @@ std::string listingScript() {
   for (const auto& [name, layer] : kindLayers) kinds += std::string(kinds.empty() ? "" : ", ") + "\"" + name + "\"";
   return idFunction() +
          "function rect(r) { return [r.x, r.y, r.width, r.height]; }\n"
-         "var kinds = [" + kinds + "];\n"
+         "var kinds = [" +
+         kinds +
+         "];\n"
          "var list = [];\n"
          "var all = workspace.clientList();\n"
          "for (var i = 0; i < all.length; ++i) {\n"
@@ -131,23 +133,28 @@ std::optional<Windows> parseWindows(const std::string& answer) {
 std::string activationScript(uint32_t id, bool untilActive) {
   auto quoted = [](const char* text) { return std::string("\"") + text + "\""; };
   const std::string active = quoted(Activation::active);
-  return idFunction() +
-         "var target = " + std::to_string(id) + ";\n"
+  return idFunction() + "var target = " + std::to_string(id) +
+         ";\n"
          "var window = null;\n"
          "var all = workspace.clientList();\n"
          "for (var i = 0; i < all.length; ++i) if (dorvId(all[i]) == target) window = all[i];\n"
          "function isActive() { return workspace.activeClient && dorvId(workspace.activeClient) == target; }\n"
          "if (window === null) {\n"
-         "  answer(" + quoted(Activation::gone) + ");\n"
+         "  answer(" +
+         quoted(Activation::gone) +
+         ");\n"
          "} else if (isActive()) {\n"
-         "  answer(" + active + ");\n"
+         "  answer(" +
+         active +
+         ");\n"
          "} else {\n"
          // An X client becomes active once it has taken the focus KWin gave it.
-         "  workspace.clientActivated.connect(function () { if (isActive()) answer(" + active + "); });\n"
+         "  workspace.clientActivated.connect(function () { if (isActive()) answer(" +
+         active +
+         "); });\n"
          "  workspace.activeClient = window;\n"
-         "  if (isActive()) answer(" + active + ");\n" +
-         (untilActive ? "" : "  answer(" + quoted(Activation::requested) + ");\n") +
-         "}\n";
+         "  if (isActive()) answer(" +
+         active + ");\n" + (untilActive ? "" : "  answer(" + quoted(Activation::requested) + ");\n") + "}\n";
 }
 
 }  // namespace platform::linux_desktop::kwin

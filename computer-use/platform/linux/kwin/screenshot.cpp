@@ -101,8 +101,8 @@ std::optional<ImageInfo> imageInfo(DBusMessage* reply) {
       if (std::strcmp(key, "format") == 0) info.format = value;
     }
   }
-  if (type != "raw" || info.width == 0 || info.height == 0 || info.width > largestSide ||
-      info.height > largestSide || info.stride < info.width * 4)
+  if (type != "raw" || info.width == 0 || info.height == 0 || info.width > largestSide || info.height > largestSide ||
+      info.stride < info.width * 4)
     return std::nullopt;
   if (info.format != QImageFormat::rgb32 && info.format != QImageFormat::argb32 &&
       info.format != QImageFormat::argb32Premultiplied)
@@ -166,8 +166,12 @@ Screenshot captureWindow(SessionBus& bus, const std::string& handle, Clock::time
   auto bytes = std::make_shared<std::vector<unsigned char>>();
   if (!readAll(readEnd.fd, *bytes, size_t{info->stride} * info->height, deadline)) return shot;
   if (info->format == QImageFormat::argb32) premultiply(*bytes, *info);
-  shot.pixels = Pixels{static_cast<int>(info->width), static_cast<int>(info->height), static_cast<int>(info->stride),
-                       info->format != QImageFormat::rgb32, bytes->data(), bytes};
+  shot.pixels = Pixels{static_cast<int>(info->width),
+                       static_cast<int>(info->height),
+                       static_cast<int>(info->stride),
+                       info->format != QImageFormat::rgb32,
+                       bytes->data(),
+                       bytes};
   return shot;
 }
 

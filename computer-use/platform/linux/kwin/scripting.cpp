@@ -65,11 +65,10 @@ Message scriptingCall(SessionBus& bus, const char* method, const char* first, co
                       Clock::time_point deadline) {
   Message request = methodCall(kwinService, scriptingPath, scriptingInterface, method);
   if (!request) return nullptr;
-  const bool appended =
-      second != nullptr
-          ? dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second,
-                                     DBUS_TYPE_INVALID)
-          : dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_INVALID);
+  const bool appended = second != nullptr
+                            ? dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
+                                                       &second, DBUS_TYPE_INVALID)
+                            : dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_INVALID);
   return appended ? bus.call(request.get(), deadline) : nullptr;
 }
 
@@ -78,10 +77,9 @@ Message scriptingCall(SessionBus& bus, const char* method, const char* first, co
 std::optional<std::string> runScript(SessionBus& bus, const std::string& body, Clock::time_point deadline) {
   const std::string token = newToken();
   // Bus names and the token hold no quote or backslash: they stand in the text as they are.
-  const std::string text = "function answer(text) {\n  callDBus(\"" + bus.name() + "\", \"" +
-                           SessionBus::objectPath + "\", \"" + answerInterface + "\", \"" + answerMethod +
-                           "\", \"" + token + "\", text);\n}\ntry {\n" + body +
-                           "\n} catch (error) {\n  answer(\"\");\n}\n";
+  const std::string text = "function answer(text) {\n  callDBus(\"" + bus.name() + "\", \"" + SessionBus::objectPath +
+                           "\", \"" + answerInterface + "\", \"" + answerMethod + "\", \"" + token +
+                           "\", text);\n}\ntry {\n" + body + "\n} catch (error) {\n  answer(\"\");\n}\n";
   ScriptFile file(text);
   if (file.path().empty()) return std::nullopt;
 

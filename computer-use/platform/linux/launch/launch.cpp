@@ -48,15 +48,13 @@ void launchDesktopEntry(const std::string& path, const std::vector<std::string>&
     return;
   }
   GList* list = nullptr;
-  for (auto it = uris.rbegin(); it != uris.rend(); ++it)
-    list = g_list_prepend(list, const_cast<char*>(it->c_str()));
+  for (auto it = uris.rbegin(); it != uris.rend(); ++it) list = g_list_prepend(list, const_cast<char*>(it->c_str()));
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   GAppLaunchContext* context = g_app_launch_context_new();
   GPid pid = 0;
   GError* error = nullptr;
   const gboolean spawned = g_desktop_app_info_launch_uris_as_manager_with_fds(
-      info, list, context, G_SPAWN_SEARCH_PATH, newSession, nullptr, rememberPid, &pid, null, null,
-      null, &error);
+      info, list, context, G_SPAWN_SEARCH_PATH, newSession, nullptr, rememberPid, &pid, null, null, null, &error);
   if (null >= 0) ::close(null);
   g_object_unref(context);
   g_list_free(list);

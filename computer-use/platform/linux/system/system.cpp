@@ -2,20 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <glib.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -89,8 +89,7 @@ class LinuxSystem : public System {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
+    if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
       return std::nullopt;
     return std::string(found->pw_dir);
   }
@@ -121,7 +120,9 @@ class LinuxSystem : public System {
                           : S_ISDIR(st.st_mode) ? FileKind::directory
                           : S_ISLNK(st.st_mode) ? FileKind::link
                                                 : FileKind::other;
-    return {kind, st.st_uid == geteuid(), static_cast<uint32_t>(st.st_mode & 07777),
+    return {kind,
+            st.st_uid == geteuid(),
+            static_cast<uint32_t>(st.st_mode & 07777),
             static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9,
             {st.st_dev, st.st_ino}};
   }

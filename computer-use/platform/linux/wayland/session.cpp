@@ -63,7 +63,8 @@ void Session::global(void* data, wl_registry* registry, uint32_t name, const cha
 void Session::globalRemove(void* data, wl_registry*, uint32_t name) {
   auto* s = static_cast<Session*>(data);
   std::erase_if(s->globals_, [&](const Global& g) { return g.name == name; });
-  auto gone = std::find_if(s->outputs_.begin(), s->outputs_.end(), [&](const Output& o) { return o.globalName == name; });
+  auto gone =
+      std::find_if(s->outputs_.begin(), s->outputs_.end(), [&](const Output& o) { return o.globalName == name; });
   if (gone == s->outputs_.end()) return;
   if (gone->xdgOutput != nullptr) zxdg_output_v1_destroy(gone->xdgOutput);
   wl_output_destroy(gone->output);
@@ -145,11 +146,10 @@ bool Session::dispatchUntil(const std::function<bool()>& done, Clock::time_point
 
 bool Session::roundTrip(Clock::time_point deadline) {
   bool answered = false;
-  static const wl_callback_listener listener{
-      [](void* data, wl_callback* callback, uint32_t) {
-        *static_cast<bool*>(data) = true;
-        wl_callback_destroy(callback);
-      }};
+  static const wl_callback_listener listener{[](void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+  }};
   wl_callback* callback = wl_display_sync(display_);
   wl_callback_add_listener(callback, &listener, &answered);
   if (dispatchUntil([&] { return answered; }, deadline)) return true;

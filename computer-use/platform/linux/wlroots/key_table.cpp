@@ -10,8 +10,7 @@ struct ModifierKey {
   const char* modifier;
 };
 // Shift_L, Control_L, Alt_L and Super_L, with the core modifiers of ModifierMask.
-constexpr ModifierKey modifierKeys[] = {
-    {0xffe1, "Shift"}, {0xffe3, "Control"}, {0xffe9, "Mod1"}, {0xffeb, "Mod4"}};
+constexpr ModifierKey modifierKeys[] = {{0xffe1, "Shift"}, {0xffe3, "Control"}, {0xffe9, "Mod1"}, {0xffeb, "Mod4"}};
 
 // The keys of chords: BackSpace, Tab, Return, Escape, Home, the arrows, Page_Up, Page_Down,
 // End, Delete.
@@ -73,10 +72,14 @@ std::string KeyTable::keymapText() const {
     symbols += line;
   }
   return "xkb_keymap {\n"
-         "  xkb_keycodes \"dorv\" {\n    minimum = 8;\n    maximum = 255;\n" + keycodes + "  };\n"
+         "  xkb_keycodes \"dorv\" {\n    minimum = 8;\n    maximum = 255;\n" +
+         keycodes +
+         "  };\n"
          "  xkb_types \"dorv\" { include \"complete\" };\n"
          "  xkb_compatibility \"dorv\" { include \"complete\" };\n"
-         "  xkb_symbols \"dorv\" {\n" + symbols + "  };\n"
+         "  xkb_symbols \"dorv\" {\n" +
+         symbols +
+         "  };\n"
          "};\n";
 }
 

@@ -76,7 +76,7 @@ void onDamage(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, ui
 void onDmabuf(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {}
 void onBufferDone(void* data, zwlr_screencopy_frame_v1*) { static_cast<Part*>(data)->copy(); }
 
-const zwlr_screencopy_frame_v1_listener frameListener{onBuffer, onFlags, onReady, onFailed,
+const zwlr_screencopy_frame_v1_listener frameListener{onBuffer, onFlags,  onReady,     onFailed,
                                                       onDamage, onDmabuf, onBufferDone};
 
 // Draws the part's pixels into the image at its place, scaled from the output's pixels to
@@ -139,24 +139,25 @@ std::optional<Pixels> Screencopy::copyLayoutRect(const Rect& rect, Clock::time_p
     part->y = top;
     part->width = right - left;
     part->height = bottom - top;
-    part->frame = zwlr_screencopy_manager_v1_capture_output_region(
-        manager_, 0, output.output, left - int(o.origin.x), top - int(o.origin.y), part->width,
-        part->height);
+    part->frame = zwlr_screencopy_manager_v1_capture_output_region(manager_, 0, output.output, left - int(o.origin.x),
+                                                                   top - int(o.origin.y), part->width, part->height);
     zwlr_screencopy_frame_v1_add_listener(part->frame, &frameListener, part.get());
     parts.push_back(std::move(part));
   }
-  const bool copied = !parts.empty() && session.dispatchUntil(
-                                            [&] {
-                                              return std::all_of(parts.begin(), parts.end(),
-                                                                 [](const auto& p) { return p->finished(); });
-                                            },
-                                            deadline);
+  const bool copied =
+      !parts.empty() &&
+      session.dispatchUntil(
+          [&] { return std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->finished(); }); },
+          deadline);
   std::optional<Pixels> pixels;
   if (copied && std::none_of(parts.begin(), parts.end(), [](const auto& p) { return p->failed; })) {
     pixman_image_t* image = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, 0);
     if (image != nullptr) {
       for (const auto& part : parts) compose(*part, image, x, y);
-      pixels = Pixels{width, height, pixman_image_get_stride(image), false,
+      pixels = Pixels{width,
+                      height,
+                      pixman_image_get_stride(image),
+                      false,
                       reinterpret_cast<const unsigned char*>(pixman_image_get_data(image)),
                       std::shared_ptr<const void>(image, [](const void* i) {
                         pixman_image_unref(static_cast<pixman_image_t*>(const_cast<void*>(i)));

@@ -64,8 +64,9 @@ class SwayDisplayServer : public DisplayServer {
     auto tree = readTree();
     if (!tree) return std::nullopt;
     std::optional<Toplevels> xToplevels;
-    const bool xIdentity = (detail & ToplevelDetail::identity) && x_ &&
-                           std::any_of(tree->views.begin(), tree->views.end(), [](const auto& v) { return v.xwayland; });
+    const bool xIdentity =
+        (detail & ToplevelDetail::identity) && x_ &&
+        std::any_of(tree->views.begin(), tree->views.end(), [](const auto& v) { return v.xwayland; });
     if (xIdentity) xToplevels = x_->toplevels(ToplevelDetail::identity);
     Toplevels list;
     for (const sway::View& view : tree->views) {
@@ -262,7 +263,8 @@ class SwayDisplayServer : public DisplayServer {
   wayland::Screencopy* screencopy(Clock::time_point deadline) {
     if (!captureSession_ && !captureTried_) {
       captureTried_ = true;
-      if (socket()) captureSession_ = wayland::Session::connect(std::chrono::duration<double>(deadline - Clock::now()).count());
+      if (socket())
+        captureSession_ = wayland::Session::connect(std::chrono::duration<double>(deadline - Clock::now()).count());
       if (captureSession_) screencopy_ = wayland::Screencopy::create(*captureSession_);
     }
     return screencopy_.get();

@@ -22,13 +22,13 @@
 namespace platform::linux_desktop {
 namespace {
 
+using testing::eventually;
+using testing::PatternWindow;
+using testing::Process;
 using testing::atspi::buttonPlace;
 using testing::atspi::entryText;
 using testing::atspi::focusEntry;
 using testing::atspi::labelShown;
-using testing::eventually;
-using testing::PatternWindow;
-using testing::Process;
 
 // A sway command; whether every part of it succeeded.
 bool swayCommand(const std::string& command) {
@@ -239,10 +239,11 @@ TEST(SwayFaults, AMissingOrSilentCompositorAndAWindowThatIsGoneGiveAbsenceWithin
   setenv("SWAYSOCK", "/nonexistent/sway-ipc.sock", 1);
   auto missing = makeSwayDisplayServer(nullptr);
   EXPECT_LT(timed([&] {
-    EXPECT_FALSE(missing->answers());
-    EXPECT_FALSE(missing->toplevels(ToplevelDetail::placement));
-    EXPECT_FALSE(missing->windowPixels(1, 1));
-  }), 2.0);
+              EXPECT_FALSE(missing->answers());
+              EXPECT_FALSE(missing->toplevels(ToplevelDetail::placement));
+              EXPECT_FALSE(missing->windowPixels(1, 1));
+            }),
+            2.0);
 
   // A socket that takes connections and never answers.
   const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/silent.sock";
@@ -256,9 +257,10 @@ TEST(SwayFaults, AMissingOrSilentCompositorAndAWindowThatIsGoneGiveAbsenceWithin
   setenv("SWAYSOCK", path.c_str(), 1);
   auto silent = makeSwayDisplayServer(nullptr);
   EXPECT_LT(timed([&] {
-    EXPECT_FALSE(silent->answers());
-    EXPECT_FALSE(silent->activeWindow());
-  }), 2 * 3.0);  // within twice the limit of connecting
+              EXPECT_FALSE(silent->answers());
+              EXPECT_FALSE(silent->activeWindow());
+            }),
+            2 * 3.0);  // within twice the limit of connecting
   close(listener);
   unlink(path.c_str());
   setenv("SWAYSOCK", real.c_str(), 1);

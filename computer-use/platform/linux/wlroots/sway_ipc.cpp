@@ -91,7 +91,8 @@ std::optional<std::string> socketPath() {
 
 std::optional<std::string> request(const std::string& socket, uint32_t type, const std::string& payload,
                                    double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket.size() >= sizeof(address.sun_path)) return std::nullopt;
@@ -107,8 +108,7 @@ std::optional<std::string> request(const std::string& socket, uint32_t type, con
     message.append(reinterpret_cast<const char*>(header), sizeof(header));
     message += payload;
     char answerHeader[headerSize];
-    if (sendAll(fd, message.data(), message.size(), deadline) &&
-        receiveAll(fd, answerHeader, headerSize, deadline) &&
+    if (sendAll(fd, message.data(), message.size(), deadline) && receiveAll(fd, answerHeader, headerSize, deadline) &&
         std::memcmp(answerHeader, magic, sizeof(magic)) == 0) {
       uint32_t size = 0, answerType = 0;
       std::memcpy(&size, answerHeader + sizeof(magic), 4);

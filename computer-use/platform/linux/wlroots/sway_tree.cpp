@@ -85,9 +85,8 @@ struct Walk {
     const std::string type = text(n, "type");
     if (type == "workspace") {
       context.workspace = text(n, "name");
-      context.workspaceVisible =
-          std::find(visibleWorkspaces.begin(), visibleWorkspaces.end(), n.value("id", int64_t{-1})) !=
-          visibleWorkspaces.end();
+      context.workspaceVisible = std::find(visibleWorkspaces.begin(), visibleWorkspaces.end(),
+                                           n.value("id", int64_t{-1})) != visibleWorkspaces.end();
     }
     if (auto it = drawing.find(n.value("id", int64_t{-1})); it != drawing.end()) context.floatingOrder = it->second;
     const bool leaf = (type == "con" || type == "floating_con") && n.contains("pid") &&

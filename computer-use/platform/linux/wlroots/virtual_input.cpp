@@ -45,8 +45,7 @@ bool VirtualPointer::moveTo(Point point, Clock::time_point deadline) {
   if (box.size.width <= 0 || box.size.height <= 0 || x < 0 || y < 0 || x > box.size.width || y > box.size.height)
     return false;
   zwlr_virtual_pointer_v1_motion_absolute(pointer_, now(), static_cast<uint32_t>(std::lround(x)),
-                                          static_cast<uint32_t>(std::lround(y)),
-                                          static_cast<uint32_t>(box.size.width),
+                                          static_cast<uint32_t>(std::lround(y)), static_cast<uint32_t>(box.size.width),
                                           static_cast<uint32_t>(box.size.height));
   zwlr_virtual_pointer_v1_frame(pointer_);
   return session_.roundTrip(deadline);

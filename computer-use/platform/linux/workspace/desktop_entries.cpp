@@ -33,16 +33,14 @@ bool flag(GKeyFile* file, const char* name) {
 }
 
 bool hasSettingsCategory(GKeyFile* file) {
-  gchar** list = g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_CATEGORIES,
-                                            nullptr, nullptr);
+  gchar** list =
+      g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, nullptr, nullptr);
   const bool found = list && g_strv_contains(list, "Settings");
   g_strfreev(list);
   return found;
 }
 
-bool programInstalled(const std::string& program) {
-  return !owned(g_find_program_in_path(program.c_str())).empty();
-}
+bool programInstalled(const std::string& program) { return !owned(g_find_program_in_path(program.c_str())).empty(); }
 
 // The desktops the session names itself by, as GIO reads them.
 const gchar* const* currentDesktops() {
@@ -56,8 +54,7 @@ const gchar* const* currentDesktops() {
 using StringList = std::unique_ptr<gchar*, decltype(&g_strfreev)>;
 
 StringList stringList(GKeyFile* file, const char* name) {
-  return StringList(g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, name, nullptr, nullptr),
-                    &g_strfreev);
+  return StringList(g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, name, nullptr, nullptr), &g_strfreev);
 }
 
 // Whether the menus of the current desktop show the entry, decided as GIO's
@@ -129,8 +126,8 @@ std::optional<DesktopEntry> readEntry(const std::string& id, const std::string& 
     entry.executable = programName(program);
   }
   entry.id = id;
-  entry.name = owned(g_key_file_get_locale_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                  G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+  entry.name = owned(g_key_file_get_locale_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME,
+                                                  nullptr, nullptr));
   entry.path = path;
   entry.startupWMClass = key(file.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
   entry.shownInMenus = shownInMenus(file.get());
@@ -172,10 +169,19 @@ std::optional<WordRange> fieldCodeWords(const std::string& word) {
   constexpr size_t any = SIZE_MAX;
   if (word.size() != 2 || word[0] != '%') return std::nullopt;
   switch (word[1]) {
-    case 'f': case 'u': case 'c': case 'k': return WordRange{0, 1};
-    case 'F': case 'U': return WordRange{0, any};
+    case 'f':
+    case 'u':
+    case 'c':
+    case 'k': return WordRange{0, 1};
+    case 'F':
+    case 'U': return WordRange{0, any};
     case 'i': return WordRange{0, 2};  // "--icon" and the icon, when the entry has one
-    case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': return WordRange{0, 0};
+    case 'd':
+    case 'D':
+    case 'n':
+    case 'N':
+    case 'v':
+    case 'm': return WordRange{0, 0};
     default: return std::nullopt;
   }
 }
@@ -183,8 +189,7 @@ std::optional<WordRange> fieldCodeWords(const std::string& word) {
 // Whether a process started from an Exec line with these words after the program could have
 // these command-line words after its first: literal words equal, field codes standing for as
 // many words as they may.
-bool argumentsFit(const std::vector<std::string>& exec, size_t e, const std::vector<std::string>& words,
-                  size_t w) {
+bool argumentsFit(const std::vector<std::string>& exec, size_t e, const std::vector<std::string>& words, size_t w) {
   if (e == exec.size()) return w == words.size();
   if (auto range = fieldCodeWords(exec[e])) {
     for (size_t n = range->least; n <= range->most && w + n <= words.size(); ++n)
@@ -236,19 +241,16 @@ std::vector<Rule> rules(const ProcessIdentity& process) {
 // what the menus show, tell them apart.
 // An entry that fits with more literal words explains more of the command line than one
 // whose "%U" takes the words in.
-const DesktopEntry* bestOfProgram(const std::vector<const DesktopEntry*>& entries,
-                                  const ProcessIdentity& process) {
+const DesktopEntry* bestOfProgram(const std::vector<const DesktopEntry*>& entries, const ProcessIdentity& process) {
   const DesktopEntry* best = nullptr;
   std::tuple<bool, size_t, bool> bestRank{};
   for (const DesktopEntry* e : entries) {
-    if (e->executable.empty() || (e->executable != process.executable && e->executable != process.command))
-      continue;
+    if (e->executable.empty() || (e->executable != process.executable && e->executable != process.command)) continue;
     const bool fits = argumentsFit(e->arguments, 0, process.arguments, 0);
-    const size_t literals = fits ? static_cast<size_t>(std::count_if(e->arguments.begin(), e->arguments.end(),
-                                                                     [](const std::string& a) {
-                                                                       return !fieldCodeWords(a);
-                                                                     }))
-                                 : 0;
+    const size_t literals =
+        fits ? static_cast<size_t>(std::count_if(e->arguments.begin(), e->arguments.end(),
+                                                 [](const std::string& a) { return !fieldCodeWords(a); }))
+             : 0;
     const std::tuple<bool, size_t, bool> rank{fits, literals, e->shownInMenus && !e->settings};
     if (!best || rank > bestRank) {
       best = e;
@@ -287,8 +289,7 @@ std::string programName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries,
-                                      const ProcessIdentity& process) {
+const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const ProcessIdentity& process) {
   for (const Rule& rule : rules(process)) {
     auto it = std::find_if(entries.begin(), entries.end(), rule.matches);
     if (it != entries.end()) return &*it;
@@ -348,9 +349,9 @@ const DesktopEntry* DesktopFiles::match(const ProcessIdentity& process) {
       named.id = file.id;
       named.path = file.path;
       const auto& contents = text(file);
-      const bool possible = rule.key ? contents && contents->find(rule.key) != std::string::npos &&
-                                           mayName(*contents, rule.values, "\\")
-                                     : rule.matches(named);
+      const bool possible =
+          rule.key ? contents && contents->find(rule.key) != std::string::npos && mayName(*contents, rule.values, "\\")
+                   : rule.matches(named);
       if (const DesktopEntry* e = possible ? entry(file) : nullptr; e && rule.matches(*e)) return e;
     }
   }

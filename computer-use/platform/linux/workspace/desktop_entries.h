@@ -59,8 +59,7 @@ std::optional<std::string> fileText(const std::string& path);
 // Within each rule the first entry in order wins, except that among entries of one program
 // those whose Exec arguments fit the process's command line come first (the more literal words
 // they match, the earlier), then those shown in menus that are no settings dialog.
-const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries,
-                                      const ProcessIdentity& process);
+const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const ProcessIdentity& process);
 
 // Desktop files by id, each read and parsed once, when first needed.
 class DesktopFiles {

@@ -63,8 +63,7 @@ TEST(DesktopEntryMatch, TheFileAProcessWasLaunchedFromWinsOverEntriesOfTheSamePr
   EXPECT_EQ(match(entries, {"x", "X", "viewer", "", entries[1].path})->id, "b-viewer.desktop");
 }
 
-DesktopEntry runs(std::string id, std::vector<std::string> arguments, bool shown = true,
-                  bool settings = false) {
+DesktopEntry runs(std::string id, std::vector<std::string> arguments, bool shown = true, bool settings = false) {
   DesktopEntry e = entry(std::move(id), "", "editor");
   e.arguments = std::move(arguments);
   e.shownInMenus = shown;
@@ -154,11 +153,15 @@ TEST(DesktopEntryMatch, InstalledFilesGiveTheEntryOfTheWholeList) {
     std::ofstream(paths[id]) << text;
   }
   std::vector<ProcessIdentity> processes = {
-      identity({"", "", "true", "", ""}),         identity({"", "", "true", "true", ""}),
-      identity({"bee", "Bee", "", "", ""}),       identity({"tool", "Tool", "env", "", ""}),
+      identity({"", "", "true", "", ""}),
+      identity({"", "", "true", "true", ""}),
+      identity({"bee", "Bee", "", "", ""}),
+      identity({"tool", "Tool", "env", "", ""}),
       identity({"", "Be e", "", "", ""}),
-      identity({"", "", "sh", "sh", ""}),         identity({"", "", "", "", paths["b.desktop"]}),
-      identity({"", "", "", "", paths["c.desktop"]}), identity({"x", "X", "", "", ""}),
+      identity({"", "", "sh", "sh", ""}),
+      identity({"", "", "", "", paths["b.desktop"]}),
+      identity({"", "", "", "", paths["c.desktop"]}),
+      identity({"x", "X", "", "", ""}),
   };
   processes[1].arguments = {"--x"};
   ProcessIdentity byId = identity({"", "", "sh", "", ""});

@@ -21,14 +21,12 @@ namespace {
 // `owner` is the process's windows (none for an application known only to the accessibility
 // bus); `accessibleName` gives its name there ("" when none), called only when no desktop
 // entry names the process so that a lookup of one process can spare the bus.
-RunningApplication describe(int32_t pid, const WindowOwner& owner,
-                            const std::function<std::string()>& accessibleName) {
+RunningApplication describe(int32_t pid, const WindowOwner& owner, const std::function<std::string()>& accessibleName) {
   const ProcessNames names = processNames(pid);
   const WindowIdentity& identity = owner.identity;
   const DesktopEntry* entry = installedDesktopFiles().match(
-      ProcessIdentity{identity.instance, identity.className, names.executable, names.command,
-                      names.launchedDesktopFile, names.arguments, identity.applicationId,
-                      identity.kdeDesktopFile});
+      ProcessIdentity{identity.instance, identity.className, names.executable, names.command, names.launchedDesktopFile,
+                      names.arguments, identity.applicationId, identity.kdeDesktopFile});
   RunningApplication app;
   app.processIdentifier = pid;
   if (entry) {
@@ -43,8 +41,8 @@ RunningApplication describe(int32_t pid, const WindowOwner& owner,
     app.localizedName = names.shortName;
   }
   const bool shownInMenus = entry && entry->shownInMenus;
-  app.activationPolicy = owner.ownsNormalWindow || shownInMenus ? ActivationPolicy::regular
-                                                                : ActivationPolicy::accessory;
+  app.activationPolicy =
+      owner.ownsNormalWindow || shownInMenus ? ActivationPolicy::regular : ActivationPolicy::accessory;
   return app;
 }
 
@@ -110,8 +108,7 @@ std::optional<RunningApplication> receivingInstance(const std::string& path, con
   const int32_t pid = receiver.value_or(instances.begin()->first);
   const auto owners = windowOwners();
   auto owner = owners.find(pid);
-  return describe(pid, owner == owners.end() ? before.owners.at(pid) : owner->second,
-                  [] { return std::string(); });
+  return describe(pid, owner == owners.end() ? before.owners.at(pid) : owner->second, [] { return std::string(); });
 }
 
 class LinuxWorkspace : public Workspace {
@@ -169,8 +166,7 @@ class LinuxWorkspace : public Workspace {
   }
 
   std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) override {
-    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos)
-      return std::nullopt;
+    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos) return std::nullopt;
     auto entry = desktopEntryWithId(bundleIdentifier + ".desktop");
     if (!entry || entry->path.empty()) return std::nullopt;
     return entry->path;
@@ -187,9 +183,7 @@ class LinuxWorkspace : public Workspace {
     return apps;
   }
 
-  std::vector<std::string> applicationDirectories() override {
-    return linux_desktop::applicationDirectories();
-  }
+  std::vector<std::string> applicationDirectories() override { return linux_desktop::applicationDirectories(); }
 
   std::string bundleExtension() override { return ".desktop"; }
 

@@ -52,8 +52,7 @@ bool eventually(const std::function<bool()>& condition) {
 // the pixels are known without any drawing code.
 class TestWindow {
  public:
-  TestWindow(Display* d, int x, int y, int width, int height, unsigned long background,
-             XVisualInfo* visual = nullptr)
+  TestWindow(Display* d, int x, int y, int width, int height, unsigned long background, XVisualInfo* visual = nullptr)
       : d_(d) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = background;
@@ -67,8 +66,7 @@ class TestWindow {
       v = visual->visual;
       depth = visual->depth;
     }
-    window_ = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, depth, InputOutput, v,
-                            mask, &attributes);
+    window_ = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, depth, InputOutput, v, mask, &attributes);
     // Keep the window manager's placement out of the way: the position asked for is used.
     XSizeHints hints{};
     hints.flags = USPosition | PPosition;
@@ -119,8 +117,8 @@ class TestWindow {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    XGetWindowProperty(d_, window_, XInternAtom(d_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    XGetWindowProperty(d_, window_, XInternAtom(d_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                       &format, &count, &after, &data);
     if (!data) return std::nullopt;
     std::array<long, 4> e{};
     if (count == 4) {
@@ -349,7 +347,6 @@ TEST_F(X11CaptureTest, ScalingAveragesInsteadOfSkippingPixels) {
 }  // namespace
 }  // namespace platform::linux_desktop
 
-
 namespace platform::linux_desktop {
 namespace {
 
@@ -423,8 +420,8 @@ void captureOnBareServer() {
     ASSERT_NE(painter, nullptr);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask;
-    Window w = XCreateWindow(painter, DefaultRootWindow(painter), 1100, 300, 300, 100, 0,
-                             CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
+    Window w = XCreateWindow(painter, DefaultRootWindow(painter), 1100, 300, 300, 100, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWEventMask, &attributes);
     GC gc = XCreateGC(painter, w, 0, nullptr);
     XSetForeground(painter, gc, red);
     XMapWindow(painter, w);

@@ -99,8 +99,7 @@ void internAtoms(const std::vector<const char*>& names) {
     if (!atoms.contains(name)) missing.push_back(name);
   if (c == nullptr || missing.empty()) return;
   std::vector<xcb_intern_atom_cookie_t> cookies;
-  for (const char* name : missing)
-    cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name));
+  for (const char* name : missing) cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name));
   for (size_t i = 0; i < missing.size(); ++i) {
     xcb_generic_error_t* error = nullptr;
     auto reply = answer(xcb_intern_atom_reply(c, cookies[i], &error), error);
@@ -139,8 +138,7 @@ std::optional<PropertyData> propertyReply(xcb_connection_t* c, xcb_get_property_
   if (c == nullptr || cookie.sequence == 0) return std::nullopt;
   xcb_generic_error_t* error = nullptr;
   auto reply = answer(xcb_get_property_reply(c, cookie, &error), error);
-  if (!reply || reply->type == XCB_NONE ||
-      (reply->format != 8 && reply->format != 16 && reply->format != 32))
+  if (!reply || reply->type == XCB_NONE || (reply->format != 8 && reply->format != 16 && reply->format != 32))
     return std::nullopt;
   const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const int length = xcb_get_property_value_length(reply.get());

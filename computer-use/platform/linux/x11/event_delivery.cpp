@@ -32,8 +32,8 @@ Time serverTime() {
     if (d != nullptr) {
       XSetWindowAttributes attributes{};
       attributes.event_mask = PropertyChangeMask;
-      Window w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
-                               CopyFromParent, CWEventMask, &attributes);
+      Window w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                               &attributes);
       unsigned char nothing = 0;
       XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
       XSync(d, False);
@@ -86,9 +86,8 @@ Time updateLastPress(Display* d, Time now, const std::function<Time(std::optiona
 void separateFromLastPress(Display* d) {
   const Time now = serverTime();
   if (now == CurrentTime) return;
-  const Time turn = updateLastPress(d, now, [&](std::optional<Time> last) {
-    return last ? std::max(now, *last + gestureGapMs) : now;
-  });
+  const Time turn = updateLastPress(
+      d, now, [&](std::optional<Time> last) { return last ? std::max(now, *last + gestureGapMs) : now; });
   if (turn > now) std::this_thread::sleep_for(std::chrono::milliseconds(turn - now));
 }
 
@@ -97,9 +96,7 @@ void rememberPress(Display* d, Time time) {
   updateLastPress(d, time, [&](std::optional<Time> last) { return last ? std::max(*last, time) : time; });
 }
 
-void send(Display* d, Window window, XEvent& event) {
-  XSendEvent(d, window, False, 0, &event);
-}
+void send(Display* d, Window window, XEvent& event) { XSendEvent(d, window, False, 0, &event); }
 
 // Real input reaches whatever is active: the target's window is made active first, and
 // nothing is sent unless it became so. The core gives the user's window back after the action.
@@ -187,8 +184,9 @@ void sendKey(Display* d, const InputTarget& target, bool press, const KeyStroke&
     return;
   }
   XEvent e{};
-  e.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, window, DefaultRootWindow(d),
-                     None, serverTime(), 1, 1, 1, 1, stroke.state | extraState, stroke.code, True};
+  e.xkey = XKeyEvent{
+      press ? KeyPress : KeyRelease, 0,           True, d, window, DefaultRootWindow(d), None, serverTime(), 1, 1, 1, 1,
+      stroke.state | extraState,     stroke.code, True};
   send(d, window, e);
 }
 
@@ -206,8 +204,7 @@ void deliverPointer(const PointerInput& input) {
   // X events carry 16-bit coordinates: a point beyond them lies outside every window, and cutting
   // it down to fit would press somewhere else.
   auto carried = [](double v) { return std::isfinite(v) && v >= -32768 && v <= 32767; };
-  if (!carried(inClient.x) || !carried(inClient.y) || !carried(input.location.x) || !carried(input.location.y))
-    return;
+  if (!carried(inClient.x) || !carried(inClient.y) || !carried(input.location.x) || !carried(input.location.y)) return;
   const int x = static_cast<int>(inClient.x), y = static_cast<int>(inClient.y);
   const int rootX = static_cast<int>(input.location.x), rootY = static_cast<int>(input.location.y);
   const Window window = target->id, root = DefaultRootWindow(d);
@@ -224,22 +221,35 @@ void deliverPointer(const PointerInput& input) {
   XEvent e{};
   switch (input.action) {
     case PointerAction::move:
-      e.xcrossing = XCrossingEvent{EnterNotify, 0, True, d, window, root, None, time, x, y,
-                                   rootX, rootY, NotifyNormal, NotifyNonlinear, True, False, 0};
+      e.xcrossing =
+          XCrossingEvent{EnterNotify,     0,    True,  d, window, root, None, time, x, y, rootX, rootY, NotifyNormal,
+                         NotifyNonlinear, True, False, 0};
       send(d, window, e);
       [[fallthrough]];
     case PointerAction::drag: {
       const unsigned held = input.action == PointerAction::drag ? Button1Mask : 0;
-      e.xmotion = XMotionEvent{MotionNotify, 0, True, d, window, root, None, time, x, y,
-                               rootX, rootY, held, NotifyNormal, True};
+      e.xmotion = XMotionEvent{MotionNotify, 0,    True,         d,   window, root, None, time, x, y, rootX,
+                               rootY,        held, NotifyNormal, True};
       send(d, window, e);
       break;
     }
     case PointerAction::press:
     case PointerAction::release: {
       const bool down = input.action == PointerAction::press;
-      e.xbutton = XButtonEvent{down ? ButtonPress : ButtonRelease, 0, True, d, window, root,
-                               None, time, x, y, rootX, rootY, down ? 0u : Button1Mask, Button1,
+      e.xbutton = XButtonEvent{down ? ButtonPress : ButtonRelease,
+                               0,
+                               True,
+                               d,
+                               window,
+                               root,
+                               None,
+                               time,
+                               x,
+                               y,
+                               rootX,
+                               rootY,
+                               down ? 0u : Button1Mask,
+                               Button1,
                                True};
       send(d, window, e);
       if (down) rememberPress(d, time);

@@ -192,7 +192,8 @@ TEST_F(Background, KeysAndTextReachTheFocusedWidgetAndTheKeyboardMapIsRestored) 
   auto entry = find(*ax, app->window, "AXTextField");
   record(1, app->windowId, 0);  // the second window is on top: make this one key
   click(entry);
-  ASSERT_TRUE(eventually([&] { return !log("focus-widget").empty() && log("focus-widget").back()["widget"] == "entry"; }));
+  ASSERT_TRUE(
+      eventually([&] { return !log("focus-widget").empty() && log("focus-widget").back()["widget"] == "entry"; }));
 
   for (const std::u16string& c : {std::u16string(u"H"), std::u16string(u"é"), std::u16string(u"€"),
                                   std::u16string(u"\U0001F600"), std::u16string(u"!")})
@@ -232,9 +233,7 @@ TEST_F(Background, MakeKeyRecordsAddressLaterKeysToThatWindow) {
 }
 
 class WidgetFactoryBehind : public Background {
-  std::unique_ptr<TestApp> startTarget() override {
-    return TestApp::start(*ax, {"/usr/bin/gtk3-widget-factory"});
-  }
+  std::unique_ptr<TestApp> startTarget() override { return TestApp::start(*ax, {"/usr/bin/gtk3-widget-factory"}); }
 };
 
 TEST_F(WidgetFactoryBehind, TheQuietMakeKeyAndThePrimerChangeNothingVisible) {

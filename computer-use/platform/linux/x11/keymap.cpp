@@ -28,14 +28,15 @@ Atom tokenProperty() { return atom("_DORV_KEYMAP_TOKEN"); }
 std::atomic<Window> lockOwner{None};
 
 long lockToken() {
-  static const long token = static_cast<long>((static_cast<unsigned long>(getpid()) << 12 ^ std::random_device{}()) &
-                                              0x7fffffffUL);
+  static const long token =
+      static_cast<long>((static_cast<unsigned long>(getpid()) << 12 ^ std::random_device{}()) & 0x7fffffffUL);
   return token;
 }
 
 Window ownerWindow(Display* d) {
   if (lockOwner == None) {
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    const Window w =
+        XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
     long token = lockToken();
     XChangeProperty(d, w, tokenProperty(), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&token),
                     1);
@@ -86,8 +87,8 @@ bool takeKeymapLock(Display* d) {
     if (free) {
       restoreRecorded(d, root, true);
       long value[2] = {static_cast<long>(me), lockToken()};
-      XChangeProperty(d, root, lockProperty(), XA_WINDOW, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(value), 2);
+      XChangeProperty(d, root, lockProperty(), XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value),
+                      2);
     }
     XUngrabServer(d);
     XSync(d, False);
@@ -224,8 +225,7 @@ std::optional<KeyStroke> KeyboardMap::stroke(KeySym sym) const {
         XConvertCase(lower, &low, &up);
         here = up != low ? up : NoSymbol;
       }
-      if (here == sym)
-        return KeyStroke{static_cast<KeyCode>(min_ + static_cast<int>(i)), level == 1 ? ShiftMask : 0u};
+      if (here == sym) return KeyStroke{static_cast<KeyCode>(min_ + static_cast<int>(i)), level == 1 ? ShiftMask : 0u};
     }
   }
   return std::nullopt;

@@ -1,7 +1,7 @@
 // The keyboard map of the X server, and keys borrowed for what it cannot type.
 
-#include <gtest/gtest.h>
 #include <X11/Xatom.h>
+#include <gtest/gtest.h>
 
 #include "platform/linux/input/keys.h"
 #include "platform/linux/x11/connection.h"
@@ -46,8 +46,8 @@ TEST(Keymap, ABorrowedKeyLastsWhileItsEventsAreHandledAndWhatAKilledRunLeftIsGiv
   std::vector<KeySym> omega(static_cast<size_t>(before->keysymsPerKeycode()), keysymForCodePoint(U'Ω'));
   XChangeProperty(killed, root, XInternAtom(killed, "_DORV_KEYMAP_LOCK", False), XA_WINDOW, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&holder), 1);
-  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_BORROWED_KEYS", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&code), 1);
+  XChangeProperty(killed, root, XInternAtom(killed, "_DORV_BORROWED_KEYS", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&code), 1);
   XChangeKeyboardMapping(killed, static_cast<KeyCode>(code), before->keysymsPerKeycode(), omega.data(), 1);
   XCloseDisplay(killed);
   EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [](const KeyStroke&) {}));

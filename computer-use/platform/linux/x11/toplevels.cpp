@@ -40,10 +40,19 @@ constexpr uint32_t classLength = 8192;
 
 void internWindowAtoms() {
   static const bool done = [] {
-    std::vector<const char*> names = {"_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
-                                      "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                      "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS",
-                                      "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_DESKTOP",
+    std::vector<const char*> names = {"_NET_CLIENT_LIST_STACKING",
+                                      "_NET_ACTIVE_WINDOW",
+                                      "_NET_WM_PID",
+                                      "_NET_WM_NAME",
+                                      "UTF8_STRING",
+                                      "_NET_WM_WINDOW_TYPE",
+                                      "_NET_WM_STATE",
+                                      "_NET_WM_STATE_HIDDEN",
+                                      "_NET_FRAME_EXTENTS",
+                                      "_GTK_FRAME_EXTENTS",
+                                      "_GTK_APPLICATION_ID",
+                                      "_KDE_NET_WM_DESKTOP_FILE",
+                                      "_NET_WM_DESKTOP",
                                       "_NET_CURRENT_DESKTOP"};
     for (const auto& [name, layer] : windowTypeLayers) names.push_back(name);
     internAtoms(names);
@@ -89,8 +98,7 @@ std::optional<std::string> textOf(const std::optional<PropertyData>& property) {
   std::optional<std::string> result;
   char** list = nullptr;
   int count = 0;
-  if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0)
-    result = validUtf8(list[0]);
+  if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0) result = validUtf8(list[0]);
   if (list) XFreeStringList(list);
   return result;
 }
@@ -199,8 +207,8 @@ void discard(const WindowCookies& k) {
   xcb_connection_t* c = connection();
   for (unsigned int sequence :
        {k.pid.sequence, k.type.sequence, k.state.sequence, k.attributes.sequence, k.geometry.sequence,
-        k.origin.sequence, k.frameExtents.sequence, k.shadow.sequence, k.title.netName.sequence,
-        k.title.name.sequence, k.wmClass.sequence, k.applicationId.sequence, k.kdeDesktopFile.sequence})
+        k.origin.sequence, k.frameExtents.sequence, k.shadow.sequence, k.title.netName.sequence, k.title.name.sequence,
+        k.wmClass.sequence, k.applicationId.sequence, k.kdeDesktopFile.sequence})
     if (sequence != 0) xcb_discard_reply(c, sequence);
 }
 
@@ -222,8 +230,8 @@ Toplevel readWindow(Window window, const WindowCookies& k, unsigned detail, xcb_
     toplevel.title = titleReply(k.title).value_or("");
     if (attributes && geometry && origin && origin->same_screen && geometry->root == root) {
       Placement& placement = toplevel.placement.emplace();
-      placement.client = Rect{{double(origin->dst_x), double(origin->dst_y)},
-                              {double(geometry->width), double(geometry->height)}};
+      placement.client =
+          Rect{{double(origin->dst_x), double(origin->dst_y)}, {double(geometry->width), double(geometry->height)}};
       placement.frame = grown(placement.client, frameExtents);
       // The toolkit's shadow lies inside the client: the content is the client shrunk by it.
       const Rect withShadow = grown(placement.client, shadow);
@@ -296,7 +304,8 @@ std::optional<Toplevels> readToplevels(unsigned detail) {
   if (!stacking) return std::nullopt;
   Toplevels result;
   if (active && !active->empty() && (*active)[0] != None) result.active = static_cast<uint32_t>((*active)[0]);
-  for (size_t i = 0; i < clients.size(); ++i) result.windows.push_back(readWindow(clients[i], cookies[i], detail, root));
+  for (size_t i = 0; i < clients.size(); ++i)
+    result.windows.push_back(readWindow(clients[i], cookies[i], detail, root));
   completeOwners(result.windows);
   return result;
 }

@@ -14,8 +14,8 @@ namespace {
 
 bool offersFrameExtentsRequest(Display* d) {
   auto supported = readCardinals(DefaultRootWindow(d), atom("_NET_SUPPORTED"), XA_ATOM);
-  return supported && std::find(supported->begin(), supported->end(), atom("_NET_REQUEST_FRAME_EXTENTS")) !=
-                          supported->end();
+  return supported &&
+         std::find(supported->begin(), supported->end(), atom("_NET_REQUEST_FRAME_EXTENTS")) != supported->end();
 }
 
 // A window that is never mapped, watched for the property the window manager sets on it.
@@ -61,7 +61,8 @@ bool raiseWindow(Window window) {
 
 bool windowManagerRoundTrip(double seconds) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   Display* d = display();
   static const bool offered = d != nullptr && offersFrameExtentsRequest(d);
   if (!offered) return false;

@@ -93,8 +93,7 @@ std::optional<Frame> frameOf(Display* d, Window window) {
     }
   });
   if (!found || frame.window == None) return std::nullopt;
-  if (!checked(d, [&](Display* d) { XGetWindowAttributes(d, frame.window, &frame.attributes); }))
-    return std::nullopt;
+  if (!checked(d, [&](Display* d) { XGetWindowAttributes(d, frame.window, &frame.attributes); })) return std::nullopt;
   // Minimised windows and those of other desktops are unmapped: nothing to read.
   if (frame.attributes.map_state != IsViewable) return std::nullopt;
   return frame;
@@ -142,8 +141,8 @@ Bool isDamageOf(Display* d, XEvent* event, XPointer damage) {
 void waitForPaint(Display* d, Damage damage, const Frame& frame, double timeoutSeconds) {
   using Clock = std::chrono::steady_clock;
   constexpr auto quiet = std::chrono::milliseconds(150);
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(timeoutSeconds));
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
   Region painted = XCreateRegion();
   auto lastPaint = Clock::now();
   for (;;) {
@@ -153,8 +152,7 @@ void waitForPaint(Display* d, Damage damage, const Frame& frame, double timeoutS
       XUnionRectWithRegion(&area, painted, painted);
       lastPaint = Clock::now();
     }
-    if (XRectInRegion(painted, 0, 0, frame.attributes.width, frame.attributes.height) == RectangleIn)
-      break;
+    if (XRectInRegion(painted, 0, 0, frame.attributes.width, frame.attributes.height) == RectangleIn) break;
     auto now = Clock::now();
     auto until = std::min(deadline, lastPaint + quiet);
     if (now >= until) break;
@@ -174,8 +172,12 @@ std::optional<Pixels> pixelsOf(const XImage& image, const Frame& frame, std::sha
       visual.green_mask != 0xff00 || visual.blue_mask != 0xff || image.bytes_per_line % 4 != 0 ||
       (image.depth != 24 && image.depth != 32))
     return std::nullopt;
-  return Pixels{image.width, image.height, image.bytes_per_line, image.depth == 32,
-                reinterpret_cast<const unsigned char*>(image.data), std::move(owner)};
+  return Pixels{image.width,
+                image.height,
+                image.bytes_per_line,
+                image.depth == 32,
+                reinterpret_cast<const unsigned char*>(image.data),
+                std::move(owner)};
 }
 
 bool shmUsable(Display* d) {
@@ -186,11 +188,10 @@ bool shmUsable(Display* d) {
 // Through a shared memory segment: no copy of the pixels through the socket.
 std::optional<Pixels> readShared(Display* d, Drawable drawable, const Frame& frame) {
   XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(d, frame.attributes.visual, frame.attributes.depth, ZPixmap,
-                                  nullptr, &segment, frame.width(), frame.height());
+  XImage* image = XShmCreateImage(d, frame.attributes.visual, frame.attributes.depth, ZPixmap, nullptr, &segment,
+                                  frame.width(), frame.height());
   if (image == nullptr) return std::nullopt;
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
-                         IPC_CREAT | 0600);
+  segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   if (segment.shmid < 0) {
     XDestroyImage(image);
     return std::nullopt;
@@ -219,16 +220,16 @@ std::optional<Pixels> readShared(Display* d, Drawable drawable, const Frame& fra
 
 std::optional<Pixels> readPlain(Display* d, Drawable drawable, const Frame& frame) {
   XImage* image = nullptr;
-  if (!checked(d, [&](Display* d) {
-        image = XGetImage(d, drawable, 0, 0, frame.width(), frame.height(), AllPlanes, ZPixmap);
-      }) ||
+  if (!checked(d,
+               [&](Display* d) {
+                 image = XGetImage(d, drawable, 0, 0, frame.width(), frame.height(), AllPlanes, ZPixmap);
+               }) ||
       image == nullptr) {
     if (image) XDestroyImage(image);
     return std::nullopt;
   }
-  std::shared_ptr<const void> owner(image, [](const void* i) {
-    XDestroyImage(static_cast<XImage*>(const_cast<void*>(i)));
-  });
+  std::shared_ptr<const void> owner(image,
+                                    [](const void* i) { XDestroyImage(static_cast<XImage*>(const_cast<void*>(i))); });
   return pixelsOf(*image, frame, owner);
 }
 

@@ -40,9 +40,7 @@ class X11DisplayServer : public DisplayServer {
   bool key(const InputTarget& target, uint32_t keysym, unsigned modifiers, bool down) override {
     return deliverKey(target, keysym, modifiers, down);
   }
-  bool typeCharacter(const InputTarget& target, uint32_t keysym) override {
-    return deliverCharacter(target, keysym);
-  }
+  bool typeCharacter(const InputTarget& target, uint32_t keysym) override { return deliverCharacter(target, keysym); }
   void giveBackBorrowedKeys() override { giveBackBorrowedKeysNow(); }
 };
 
