@@ -15,6 +15,8 @@ packages=(
   libxres-dev libx11-xcb-dev
   # Wayland sessions: client library, protocol descriptions and their scanner, pixman for scaling
   libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev
+  # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
+  dpkg-dev file lintian
   # headless desktop for tests and the demo
   xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
   # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
@@ -22,6 +24,8 @@ packages=(
   # headless KWin for the KDE Plasma tests (kbuildsycoca5 comes with it), KWin's fake-input
   # protocol, the keyboard maps' library, a Wayland clipboard client playing the user's part
   kwin-wayland plasma-wayland-protocols libxkbcommon-dev wl-clipboard
+  # headless GNOME Shell 43 for the GNOME tests (Xwayland and dconf come with it)
+  gnome-shell
   # real applications of the end-to-end tests: a single-instance editor with a settings entry, Tk
   mousepad tk
   # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none

@@ -2,12 +2,14 @@
 
 #include "apps/running.h"
 #include "core/result.h"
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 #include "text/unicode.h"
 
 namespace dorv::ax {
 namespace {
 
+namespace AXAttribute = platform::AXAttribute;
 using platform::AXErrorCode::success;
 constexpr size_t labelLength = 80;
 
@@ -38,9 +40,9 @@ std::optional<std::string> text(const AXUIElement& element, const std::string& a
 }
 
 std::string label(const AXUIElement& element) {
-  for (const char* attribute :
-       {"AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp", "AXIdentifier", "AXValue"}) {
-    if (auto s = text(element, attribute)) return dorv::text::prefix(*s, labelLength);
+  for (const std::string* attribute : {&AXAttribute::title, &AXAttribute::description, &AXAttribute::placeholderValue,
+                                       &AXAttribute::help, &AXAttribute::identifier, &AXAttribute::value}) {
+    if (auto s = text(element, *attribute)) return dorv::text::prefix(*s, labelLength);
   }
   return "";
 }
@@ -82,12 +84,12 @@ std::vector<AXUIElement> elements(const std::optional<Value>& value) {
   return result;
 }
 
-std::vector<AXUIElement> children(const AXUIElement& element) { return elements(attr(element, "AXChildren")); }
+std::vector<AXUIElement> children(const AXUIElement& element) { return elements(attr(element, AXAttribute::children)); }
 
 std::optional<Rect> frame(const AXUIElement& element) {
-  auto position = attr(element, "AXPosition");
+  auto position = attr(element, AXAttribute::position);
   if (!position || position->isNone()) return std::nullopt;
-  auto size = attr(element, "AXSize");
+  auto size = attr(element, AXAttribute::size);
   if (!size || size->isNone()) return std::nullopt;
   return Rect{partOf<platform::Point>(*position), partOf<platform::Size>(*size)};
 }
@@ -95,7 +97,7 @@ std::optional<Rect> frame(const AXUIElement& element) {
 AXUIElement inWindow(const AXUIElement& element, uint32_t windowId) {
   auto w = windowServerId(element);
   if (!w) {
-    AXUIElement window = ax::element(attr(element, "AXWindow"));
+    AXUIElement window = ax::element(attr(element, AXAttribute::window));
     if (!window) return {};
     w = windowServerId(window);
     if (!w) return {};
@@ -104,7 +106,7 @@ AXUIElement inWindow(const AXUIElement& element, uint32_t windowId) {
 }
 
 std::optional<std::string> stringValue(const AXUIElement& element) {
-  auto value = attr(element, "AXValue");
+  auto value = attr(element, AXAttribute::value);
   const std::string* s = value ? value->get<std::string>() : nullptr;
   if (!s) return std::nullopt;
   return *s;

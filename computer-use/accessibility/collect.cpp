@@ -4,30 +4,35 @@
 #include <cmath>
 
 #include "accessibility/attributes.h"
+#include "platform/ax_constants.h"
 
 #include "text/unicode.h"
 
 namespace dorv {
 
+namespace AXAction = platform::AXAction;
+namespace AXAttribute = platform::AXAttribute;
+namespace AXRole = platform::AXRole;
+
 const std::set<std::string> interactiveRoles = {
-    "AXButton",
-    "AXCheckBox",
-    "AXRadioButton",
-    "AXTextField",
-    "AXTextArea",
-    "AXComboBox",
-    "AXPopUpButton",
-    "AXMenuButton",
-    "AXLink",
-    "AXMenuItem",
-    "AXSlider",
-    "AXIncrementor",
-    "AXDisclosureTriangle",
-    "AXTab",
-    "AXSearchField",
-    "AXSegmentedControl",
-    "AXCell",
-    "AXRow",
+    AXRole::button,
+    AXRole::checkBox,
+    AXRole::radioButton,
+    AXRole::textField,
+    AXRole::textArea,
+    AXRole::comboBox,
+    AXRole::popUpButton,
+    AXRole::menuButton,
+    AXRole::link,
+    AXRole::menuItem,
+    AXRole::slider,
+    AXRole::incrementor,
+    AXRole::disclosureTriangle,
+    AXRole::tab,
+    AXRole::searchField,
+    AXRole::segmentedControl,
+    AXRole::cell,
+    AXRole::row,
 };
 
 namespace {
@@ -50,13 +55,13 @@ struct Walk {
   void visit(const AXUIElement& e, int depth) {
     ++visits;
     if (depth > Limit::depth || visits > Limit::visits || result.interactive.size() >= Limit::elements) return;
-    const std::string role = ax::text(e, "AXRole").value_or("");
+    const std::string role = ax::text(e, AXAttribute::role).value_or("");
     auto f = ax::frame(e);
     // A NaN extent fails the comparisons, so it counts as too small.
     if (f && std::abs(f->size.width) > 1 && std::abs(f->size.height) > 1) {
       if (isActionable(e, role)) {
         result.interactive.push_back(Element{e, role, ax::label(e), value(e), *f});
-      } else if (role == "AXStaticText" && result.texts.size() < Limit::texts) {
+      } else if (role == AXRole::staticText && result.texts.size() < Limit::texts) {
         addText(e);
       }
     }
@@ -65,9 +70,9 @@ struct Walk {
 
   static bool isActionable(const AXUIElement& e, const std::string& role) {
     if (interactiveRoles.count(role)) return true;
-    if (role == "AXGroup" || role == "AXWebArea") return false;
+    if (role == AXRole::group || role == AXRole::webArea) return false;
     auto names = ax::actions(e);
-    return std::find(names.begin(), names.end(), "AXPress") != names.end();
+    return std::find(names.begin(), names.end(), AXAction::press) != names.end();
   }
 
   static std::optional<std::string> value(const AXUIElement& e) {
@@ -78,7 +83,7 @@ struct Walk {
 
   void addText(const AXUIElement& e) {
     auto s = ax::stringValue(e);
-    if (!s) s = ax::text(e, "AXTitle");
+    if (!s) s = ax::text(e, AXAttribute::title);
     if (!s) return;
     std::string trimmed = text::trimmed(*s);
     if (!trimmed.empty()) result.texts.push_back(text::prefix(trimmed, Limit::textLength));

@@ -6,28 +6,31 @@
 #include "apps/running.h"
 #include "core/run_state.h"
 #include "input/key_window.h"
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 
 namespace dorv {
 
 bool enableWebAccessibility(const platform::AXUIElement& application) {
-  auto current = ax::attr(application, "AXManualAccessibility");
+  auto current = ax::attr(application, platform::AXAttribute::manualAccessibility);
   const bool* on = current ? current->get<bool>() : nullptr;
   if (on && *on) return false;
-  if (platform::accessibility().setAttributeValue(application, "AXManualAccessibility", platform::Value(true)) !=
-      platform::AXErrorCode::success)
+  if (platform::accessibility().setAttributeValue(application, platform::AXAttribute::manualAccessibility,
+                                                  platform::Value(true)) != platform::AXErrorCode::success)
     return false;
   platform::system().sleepMicros(1'500'000);
   return true;
 }
 
 bool isChromium(const platform::RunningApplication& app) {
-  return ax::attr(platform::accessibility().createApplication(app.processIdentifier), "AXManualAccessibility")
+  return ax::attr(platform::accessibility().createApplication(app.processIdentifier),
+                  platform::AXAttribute::manualAccessibility)
       .has_value();
 }
 
 void ensureKeyWindow(const platform::RunningApplication& app, uint32_t windowId) {
-  auto focused = ax::attr(platform::accessibility().createApplication(app.processIdentifier), "AXFocusedWindow");
+  auto focused = ax::attr(platform::accessibility().createApplication(app.processIdentifier),
+                          platform::AXAttribute::focusedWindow);
   if (focused && !focused->isNone()) return;
   makeKeyQuietly(app.processIdentifier, windowId);
 }

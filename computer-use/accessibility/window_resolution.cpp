@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "input/key_window.h"
 #include "input/private_symbol.h"
+#include "platform/ax_constants.h"
 
 namespace dorv {
 namespace {
@@ -49,10 +50,10 @@ struct Search {
     if (auto r = resolved(windowOnOtherSpaces(pid, {ids.begin(), ids.end()}))) return r;
     if (ids.empty()) return std::nullopt;
     // An application with a focused window keeps it: the search must not change the user's state.
-    auto focused = attr(application, "AXFocusedWindow");
+    auto focused = attr(application, AXAttribute::focusedWindow);
     if (focused && !focused->isNone()) return std::nullopt;
     makeKeyQuietly(pid, ids.front());
-    auto r = resolved(element(attr(application, "AXFocusedWindow")));
+    auto r = resolved(element(attr(application, AXAttribute::focusedWindow)));
     if (!r || r->info.id != ids.front()) return std::nullopt;
     return r;
   }
@@ -64,7 +65,7 @@ const std::optional<Function>& resolvedOnce(const char* name) {
   return function.get([name] { return privateSymbol<Function>(name); });
 }
 
-bool isWindow(const AXUIElement& e) { return text(e, "AXRole") == "AXWindow"; }
+bool isWindow(const AXUIElement& e) { return text(e, AXAttribute::role) == AXRole::window; }
 
 // The windows of an application that quit went with it: that, not the window, is the cause then.
 [[noreturn]] void noSuchWindow(const RunningApplication& app, const std::string& message) {
@@ -115,7 +116,7 @@ AXUIElement windowOnOtherSpaces(int32_t pid, const std::set<uint32_t>& ids) {
     AXUIElement found = (*create)(remoteToken(pid, k));
     auto w = found ? windowServerId(found) : std::nullopt;
     if (w && ids.count(*w)) {
-      AXUIElement window = isWindow(found) ? found : element(attr(found, "AXWindow"));
+      AXUIElement window = isWindow(found) ? found : element(attr(found, AXAttribute::window));
       if (window && windowServerId(window) == w && isWindow(window)) return window;
     }
     if (!(system.monotonicSeconds() < deadline)) return {};
@@ -128,9 +129,9 @@ ResolvedWindow axWindow(const RunningApplication& app, std::optional<uint32_t> w
   // An application that joined the accessibility bus just now has a new element.
   if (enableWebAccessibility(search.application)) search.application = ax.createApplication(app.processIdentifier);
   std::vector<AXUIElement> candidates;
-  for (const char* attribute : {"AXMainWindow", "AXFocusedWindow"})
-    if (AXUIElement w = element(attr(search.application, attribute))) candidates.push_back(w);
-  for (AXUIElement& w : elements(attr(search.application, "AXWindows"))) candidates.push_back(std::move(w));
+  for (const std::string* attribute : {&AXAttribute::mainWindow, &AXAttribute::focusedWindow})
+    if (AXUIElement w = element(attr(search.application, *attribute))) candidates.push_back(w);
+  for (AXUIElement& w : elements(attr(search.application, AXAttribute::windows))) candidates.push_back(std::move(w));
   search.list = windows(app.processIdentifier);
 
   if (!windowId) {

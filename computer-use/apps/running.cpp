@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 #include "text/unicode.h"
 
@@ -84,7 +85,8 @@ Json appRecord(const RunningApplication& app, size_t windowCount) {
 void bringToFront(const RunningApplication& app) {
   auto& ax = platform::accessibility();
   auto element = ax.createApplication(app.processIdentifier);
-  if (ax.setAttributeValue(element, "AXFrontmost", platform::Value(true)) != platform::AXErrorCode::success)
+  if (ax.setAttributeValue(element, platform::AXAttribute::frontmost, platform::Value(true)) !=
+      platform::AXErrorCode::success)
     platform::workspace().activate(app);
 }
 

@@ -16,12 +16,16 @@
 #include "cli/startup.h"
 #include "core/run_state.h"
 #include "input/gestures.h"
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 
 namespace dorv {
 namespace {
 
+namespace AXAction = platform::AXAction;
+namespace AXAttribute = platform::AXAttribute;
 namespace AXErrorCode = platform::AXErrorCode;
+namespace AXRole = platform::AXRole;
 using platform::Point;
 using platform::Value;
 
@@ -35,14 +39,15 @@ std::optional<std::string> operate(const platform::RunningApplication& app, cons
   auto has = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  if (has(ax::actions(element.ref), "AXPress") && ax.performAction(element.ref, "AXPress") == AXErrorCode::success)
-    return "AXPress";
-  if (ax::settable(element.ref, "AXSelected") &&
-      ax.setAttributeValue(element.ref, "AXSelected", Value(true)) == AXErrorCode::success)
-    return "AXSelected";
-  if (!isChromium(app) && ax::settable(element.ref, "AXFocused") &&
-      ax.setAttributeValue(element.ref, "AXFocused", Value(true)) == AXErrorCode::success)
-    return "AXFocused";
+  if (has(ax::actions(element.ref), AXAction::press) &&
+      ax.performAction(element.ref, AXAction::press) == AXErrorCode::success)
+    return AXAction::press;
+  if (ax::settable(element.ref, AXAttribute::selected) &&
+      ax.setAttributeValue(element.ref, AXAttribute::selected, Value(true)) == AXErrorCode::success)
+    return AXAttribute::selected;
+  if (!isChromium(app) && ax::settable(element.ref, AXAttribute::focused) &&
+      ax.setAttributeValue(element.ref, AXAttribute::focused, Value(true)) == AXErrorCode::success)
+    return AXAttribute::focused;
   return std::nullopt;
 }
 
@@ -72,14 +77,14 @@ std::optional<Clicked> pressAt(const platform::RunningApplication& app, const Re
   platform::AXUIElement current = hit ? ax::inWindow(hit, window.info.id) : platform::AXUIElement();
   while (current) {
     auto names = ax::actions(current);
-    if (std::find(names.begin(), names.end(), "AXPress") != names.end()) {
-      if (ax.performAction(current, "AXPress") != AXErrorCode::success) return std::nullopt;
-      return Clicked{quoted(ax::text(current, "AXRole").value_or(""), ax::label(current)), "AXPress"};
+    if (std::find(names.begin(), names.end(), AXAction::press) != names.end()) {
+      if (ax.performAction(current, AXAction::press) != AXErrorCode::success) return std::nullopt;
+      return Clicked{quoted(ax::text(current, AXAttribute::role).value_or(""), ax::label(current)), AXAction::press};
     }
-    platform::AXUIElement parent = ax::element(ax::attr(current, "AXParent"));
+    platform::AXUIElement parent = ax::element(ax::attr(current, AXAttribute::parent));
     if (!parent) return std::nullopt;
-    auto role = ax::text(parent, "AXRole");
-    if (role == "AXWindow" || role == "AXWebArea") return std::nullopt;
+    auto role = ax::text(parent, AXAttribute::role);
+    if (role == AXRole::window || role == AXRole::webArea) return std::nullopt;
     current = parent;
   }
   return std::nullopt;

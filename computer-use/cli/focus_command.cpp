@@ -4,6 +4,7 @@
 #include "apps/running.h"
 #include "cli/commands.h"
 #include "core/run_state.h"
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 
 namespace dorv {
@@ -13,8 +14,8 @@ void focusCommand() {
   auto app = resolveApp(args.front());
   auto window = axWindow(app, windowOption);
   auto& ax = platform::accessibility();
-  ax.performAction(window.element, "AXRaise");
-  ax.setAttributeValue(window.element, "AXMain", platform::Value(true));
+  ax.performAction(window.element, platform::AXAction::raise);
+  ax.setAttributeValue(window.element, platform::AXAttribute::main, platform::Value(true));
   bringToFront(app);
   platform::system().sleepMicros(150'000);
   emit(Json{{"ok", true}, {"focused", window.info.id}});

@@ -17,12 +17,15 @@
 #include "core/run_state.h"
 #include "input/gestures.h"
 #include "input/keyboard.h"
+#include "platform/ax_constants.h"
 #include "platform/platform.h"
 #include "text/unicode.h"
 
 namespace dorv {
 namespace {
 
+namespace AXAction = platform::AXAction;
+namespace AXAttribute = platform::AXAttribute;
 using platform::AXUIElement;
 using platform::Value;
 
@@ -34,14 +37,14 @@ AXUIElement prepareIndexed(const platform::RunningApplication& app, const Resolv
   const Element& element = elements[static_cast<size_t>(n)];
   auto& ax = platform::accessibility();
   auto names = ax::actions(element.ref);
-  if (std::find(names.begin(), names.end(), "AXPress") != names.end()) {
-    ax.performAction(element.ref, "AXPress");
+  if (std::find(names.begin(), names.end(), AXAction::press) != names.end()) {
+    ax.performAction(element.ref, AXAction::press);
   } else if (isChromium(app)) {
     const auto& f = element.frame;
     backgroundClick(app.processIdentifier, {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2},
                     window.info.id, window.info.frame.origin);
   } else {
-    ax.setAttributeValue(element.ref, "AXFocused", Value(true));
+    ax.setAttributeValue(element.ref, AXAttribute::focused, Value(true));
   }
   platform::system().sleepMicros(100'000);
   return element.ref;
@@ -51,11 +54,11 @@ AXUIElement prepareIndexed(const platform::RunningApplication& app, const Resolv
 bool inserted(const AXUIElement& target, const std::string& text, bool keysWanted) {
   if (!target) return false;
   const auto before = ax::stringValue(target);
-  if (keysWanted || !ax::settable(target, "AXSelectedText")) return false;
-  if (platform::accessibility().setAttributeValue(target, "AXSelectedText", Value(text)) !=
+  if (keysWanted || !ax::settable(target, AXAttribute::selectedText)) return false;
+  if (platform::accessibility().setAttributeValue(target, AXAttribute::selectedText, Value(text)) !=
       platform::AXErrorCode::success)
     return false;
-  auto value = ax::attr(target, "AXValue");
+  auto value = ax::attr(target, AXAttribute::value);
   const std::string* after = value ? value->get<std::string>() : nullptr;
   return after ? before != *after : before.has_value();
 }
@@ -80,12 +83,12 @@ void typeCommand() {
   if (index) {
     target = prepareIndexed(app, window, *index);
   } else {
-    target =
-        ax::element(ax::attr(platform::accessibility().createApplication(app.processIdentifier), "AXFocusedUIElement"));
+    target = ax::element(
+        ax::attr(platform::accessibility().createApplication(app.processIdentifier), AXAttribute::focusedUIElement));
   }
   const bool keysWanted = std::find(args.begin(), args.end(), "--keys") != args.end();
 
-  std::string via = "AXSelectedText";
+  std::string via = AXAttribute::selectedText;
   if (!inserted(target, text, keysWanted)) {
     ensureKeyWindow(app, window.info.id);
     postText(app.processIdentifier, text);

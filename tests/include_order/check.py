@@ -9,12 +9,16 @@ reads there which target links which (cmake --graphviz) and each target's folder
 
 - the targets of the programs' folders link each other in no circle (CMake builds static
   libraries that need each other; the programs must not);
+- every source file of the programs is compiled by a target (the folders name their sources);
 - every #include "..." names a file of the program;
 - it points into the includer's own folder or into a folder below it: a folder whose target
   every target that compiles the includer depends on, directly or through others (a source
   is compiled in its targets, a header in those of the sources that include it), and never a
   folder above the includer's own, which a test program linking everything would allow;
-- the folders include each other in no circle.
+- the folders include each other in no circle;
+- inside a folder, the files do not depend on each other in a circle either: a header and the
+  sources of the same name (element.h, element.cpp) count as one, so that element.cpp including
+  tree.h while tree.cpp includes element.h is a circle.
 
 Prints each finding and ends with status 1 when there is one.
 """
@@ -31,7 +35,8 @@ from pathlib import Path
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 GRAPH_NODE = re.compile(r'"(node\d+)" \[ label = "([^"]+)"')
 GRAPH_EDGE = re.compile(r'"(node\d+)" -> "(node\d+)"')
-SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".h", ".hpp"}
+COMPILED_SUFFIXES = {".c", ".cc", ".cpp"}
+SOURCE_SUFFIXES = COMPILED_SUFFIXES | {".h", ".hpp"}
 
 
 def configure(source, scratch, cmake):
@@ -103,6 +108,11 @@ def circles(graph):
     return found
 
 
+def unit_of(path):
+    """A header and its sources: the path without its suffix."""
+    return os.path.splitext(path)[0]
+
+
 def check(source, scratch, cmake, programs):
     links, targets = configure(source, scratch, cmake)
     findings = []
@@ -128,6 +138,10 @@ def check(source, scratch, cmake, programs):
     folders = {os.path.dirname(f) for f in files}
     for folder in sorted(folders - set(defined)):
         findings.append(f"{folder}: holds sources but defines no target")
+    # Sources are listed by name: one left out of its folder's list is built by nothing, silently.
+    for f in files:
+        if Path(f).suffix in COMPILED_SUFFIXES and f not in compiled_in:
+            findings.append(f"{f}: compiled by no target")
     folder_target = {}
     for folder, names in sorted(defined.items()):
         if folder not in folders:
@@ -178,12 +192,15 @@ def check(source, scratch, cmake, programs):
                     todo.append(included)
 
     folder_graph = {}
+    unit_graph = {}
     for f in files:
         here = os.path.dirname(f)
         own = folder_target.get(here)
         compiling = contexts[f] or ({own} if own else set())
         for included, there, below in includes[f]:
             if there == here:
+                if unit_of(included) != unit_of(f):
+                    unit_graph.setdefault(unit_of(f), set()).add(unit_of(included))
                 continue
             folder_graph.setdefault(here, set()).add(there)
             if below is None:
@@ -197,6 +214,9 @@ def check(source, scratch, cmake, programs):
     for circle in circles(folder_graph):
         edges = [f"{a}/ -> {b}/" for a in circle for b in sorted(folder_graph[a]) if b in circle]
         findings.append(f"folders including each other in a circle: {'; '.join(edges)}")
+    for circle in circles(unit_graph):
+        edges = [f"{a}.* -> {b}.*" for a in circle for b in sorted(unit_graph[a]) if b in circle]
+        findings.append(f"files including each other in a circle: {'; '.join(edges)}")
     return findings
 
 

@@ -21,6 +21,7 @@ class Findings(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertEqual(run.stdout.splitlines(), [
             "app/loose: holds sources but defines no target",
+            "app/low/forgotten.cpp: compiled by no target",
             "targets in a circle: ring_a, ring_b (ring_a -> ring_b; ring_b -> ring_a)",
             'app/high/high.cpp: "missing.h" is no file of app/',
             'app/low/low.cpp: "app/high/high.h" is in app/high/, which low does not link',
@@ -30,7 +31,9 @@ class Findings(unittest.TestCase):
             'app/ring_b/b.cpp: "app/ring_a/a.h" is in app/ring_a/, a folder above app/ring_b/',
             "folders including each other in a circle: app/high/ -> app/low/; app/low/ -> app/high/",
             "folders including each other in a circle: app/ring_a/ -> app/ring_b/; app/ring_b/ -> app/ring_a/",
-            "10 findings in app",
+            "files including each other in a circle: app/high/high.* -> app/high/parts.*; "
+            "app/high/parts.* -> app/high/high.*",
+            "12 findings in app",
         ])
 
 

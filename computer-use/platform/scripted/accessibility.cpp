@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ax_constants.h"
+
 namespace platform::scripted {
 namespace {
 
@@ -38,10 +40,10 @@ AXUIElement ScriptedAccessibility::make(std::string name, std::map<std::string, 
 
 AXUIElement ScriptedAccessibility::make(std::string name, const std::string& role, Rect frame,
                                         std::vector<std::string> actionNames) {
-  AXUIElement e = make(name, {{"AXRole", Value(role)},
-                              {"AXTitle", Value(name)},
-                              {"AXPosition", Value(frame.origin)},
-                              {"AXSize", Value(frame.size)}});
+  AXUIElement e = make(name, {{AXAttribute::role, Value(role)},
+                              {AXAttribute::title, Value(name)},
+                              {AXAttribute::position, Value(frame.origin)},
+                              {AXAttribute::size, Value(frame.size)}});
   Array names;
   for (auto& a : actionNames) names.push_back(Value(std::move(a)));
   node(e).actions = Value(std::move(names));
@@ -59,16 +61,16 @@ ScriptedNode& ScriptedAccessibility::node(const AXUIElement& element) { return *
 
 void ScriptedAccessibility::append(const AXUIElement& parent, const AXUIElement& child) {
   ScriptedNode& p = node(parent);
-  Array kids = member<Array>(p, "AXChildren");
+  Array kids = member<Array>(p, AXAttribute::children);
   kids.emplace_back(child);
-  p.attributes["AXChildren"] = Value(std::move(kids));
-  node(child).attributes["AXParent"] = Value(parent);
+  p.attributes[AXAttribute::children] = Value(std::move(kids));
+  node(child).attributes[AXAttribute::parent] = Value(parent);
 }
 
 AXUIElement ScriptedAccessibility::application(int32_t pid) {
   auto it = applications_.find(pid);
   if (it != applications_.end()) return it->second;
-  AXUIElement app = make("app" + std::to_string(pid), {{"AXRole", Value("AXApplication")}});
+  AXUIElement app = make("app" + std::to_string(pid), {{AXAttribute::role, Value(AXRole::application)}});
   applications_[pid] = app;
   return app;
 }
@@ -151,12 +153,12 @@ AXError ScriptedAccessibility::performAction(const AXUIElement& element, const s
 
 AXUIElement ScriptedAccessibility::hit(const AXUIElement& element, Point p) {
   ScriptedNode& n = node(element);
-  for (const Value& child : member<Array>(n, "AXChildren")) {
+  for (const Value& child : member<Array>(n, AXAttribute::children)) {
     const AXUIElement* c = child.get<AXUIElement>();
     ScriptedNode* cn = c ? find(*c) : nullptr;
     if (!cn) continue;
-    Point o = member<Point>(*cn, "AXPosition");
-    Size s = member<Size>(*cn, "AXSize");
+    Point o = member<Point>(*cn, AXAttribute::position);
+    Size s = member<Size>(*cn, AXAttribute::size);
     if (p.x >= o.x && p.x < o.x + s.width && p.y >= o.y && p.y < o.y + s.height) return hit(*c, p);
   }
   return element;

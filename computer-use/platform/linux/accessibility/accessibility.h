@@ -1,8 +1,10 @@
 #pragma once
 // The accessibility interface on AT-SPI (libatspi), in the attribute and action vocabulary of
-// the core. Roles and action names: atspi/roles.h. Every D-Bus call is limited to
-// atspiCallLimitMs; an application that runs into the limit once is treated as not answering
-// for the rest of the run (reads then fail with cannotComplete).
+// the core. Roles and action names: atspi/roles.h; the attributes are read by
+// accessibility/attribute_reads.h and written by accessibility/attribute_writes.h, each a table
+// by attribute name. Every D-Bus call is limited to atspiCallLimitMs; an application that runs
+// into the limit once is treated as not answering for the rest of the run (reads then fail with
+// cannotComplete).
 //
 // Attributes of every element (read; "set" where settable):
 //   AXRole, AXSubrole         atspi/roles.h

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/linux/atspi/roles.h"
+#include "platform/ax_constants.h"
 #include "platform/linux/display/display_server.h"
 #include "platform/window_server.h"
 
@@ -20,37 +20,39 @@ AXUIElement plainWindowHandle(uint32_t id, int32_t pid) {
 }
 
 AXError copyPlainAttribute(const PlainWindow& window, const std::string& attribute, Value* out) {
-  if (attribute == "AXRole") {
-    *out = std::string("AXWindow");
+  if (attribute == AXAttribute::role) {
+    *out = AXRole::window;
     return AXErrorCode::success;
   }
-  if (attribute == "AXSubrole") {
-    *out = std::string("AXStandardWindow");
+  if (attribute == AXAttribute::subrole) {
+    *out = AXSubrole::standardWindow;
     return AXErrorCode::success;
   }
-  if (attribute == "AXChildren") {
+  if (attribute == AXAttribute::children) {
     *out = Array{};
     return AXErrorCode::success;
   }
-  if (attribute == "AXFocused" || attribute == "AXMain") {
+  if (attribute == AXAttribute::focused || attribute == AXAttribute::main) {
     *out = displayServer().activeWindow() == window.id();
     return AXErrorCode::success;
   }
-  const bool framed = attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXFrame";
-  if (!framed && attribute != "AXTitle" && attribute != "AXDescription" && attribute != "AXMinimized")
+  const bool framed =
+      attribute == AXAttribute::position || attribute == AXAttribute::size || attribute == AXAttribute::frame;
+  if (!framed && attribute != AXAttribute::title && attribute != AXAttribute::description &&
+      attribute != AXAttribute::minimized)
     return AXErrorCode::attributeUnsupported;
   auto toplevel = displayServer().toplevel(window.id());
   if (!toplevel || !toplevel->placement) return AXErrorCode::invalidElement;
   const Rect& f = toplevel->placement->frame;
-  if (attribute == "AXTitle")
+  if (attribute == AXAttribute::title)
     *out = toplevel->title;
-  else if (attribute == "AXDescription")
+  else if (attribute == AXAttribute::description)
     *out = std::string();
-  else if (attribute == "AXMinimized")
+  else if (attribute == AXAttribute::minimized)
     *out = !toplevel->shown;
-  else if (attribute == "AXPosition")
+  else if (attribute == AXAttribute::position)
     *out = f.origin;
-  else if (attribute == "AXSize")
+  else if (attribute == AXAttribute::size)
     *out = f.size;
   else
     *out = Dictionary{{BoundsKey::x, f.origin.x},
@@ -60,7 +62,7 @@ AXError copyPlainAttribute(const PlainWindow& window, const std::string& attribu
   return AXErrorCode::success;
 }
 
-bool plainAttributeSettable(const std::string& attribute) { return attribute == "AXMain"; }
+bool plainAttributeSettable(const std::string& attribute) { return attribute == AXAttribute::main; }
 
 AXError setPlainAttribute(const PlainWindow& window, const std::string& attribute, const Value& value) {
   const bool* flag = value.get<bool>();
@@ -71,7 +73,7 @@ AXError setPlainAttribute(const PlainWindow& window, const std::string& attribut
 }
 
 AXError performPlainAction(const PlainWindow& window, const std::string& action) {
-  if (action != raiseAction) return AXErrorCode::actionUnsupported;
+  if (action != AXAction::raise) return AXErrorCode::actionUnsupported;
   return displayServer().raise(window.id()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
+#include "platform/linux/common/owners.h"
 #include "platform/linux/display/display_server.h"
 
 namespace platform::linux_desktop {
@@ -28,35 +29,24 @@ constexpr const char* launcherPath = "/org/a11y/bus";
 constexpr const char* statusInterface = "org.a11y.Status";
 constexpr const char* enabledProperty = "IsEnabled";
 
-struct ConnectionCloser {
-  void operator()(DBusConnection* c) const {
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-  }
-};
-struct MessageUnref {
-  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
 // A private connection, so that closing it leaves libatspi's shared one alone.
-std::unique_ptr<DBusConnection, ConnectionCloser> sessionBus() {
+DBusPrivateConnectionPtr sessionBus() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address == nullptr || *address == '\0') return nullptr;
-  DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
-  if (c != nullptr) dbus_connection_set_exit_on_disconnect(c, FALSE);
-  return std::unique_ptr<DBusConnection, ConnectionCloser>(c);
+  DBusPrivateConnectionPtr c(dbus_bus_get_private(DBUS_BUS_SESSION, nullptr));
+  if (c) dbus_connection_set_exit_on_disconnect(c.get(), FALSE);
+  return c;
 }
 
-Message call(DBusMessage* request) {
-  Message owned(request);
+DBusMessagePtr call(const DBusMessagePtr& request) {
   auto bus = sessionBus();
   if (!bus || !request) return nullptr;
-  return Message(dbus_connection_send_with_reply_and_block(bus.get(), request, atspiCallLimitMs, nullptr));
+  return DBusMessagePtr(dbus_connection_send_with_reply_and_block(bus.get(), request.get(), atspiCallLimitMs, nullptr));
 }
 
-Message propertiesCall(const char* method) {
-  return Message(dbus_message_new_method_call(launcher, launcherPath, "org.freedesktop.DBus.Properties", method));
+DBusMessagePtr propertiesCall(const char* method) {
+  return DBusMessagePtr(
+      dbus_message_new_method_call(launcher, launcherPath, "org.freedesktop.DBus.Properties", method));
 }
 
 constexpr auto pollInterval = std::chrono::milliseconds(50);
@@ -85,21 +75,17 @@ void lookAt(const AtspiElement& e, PageLook& look) {
     return;
   }
   AtspiAccessible* a = e.accessible();
-  AtspiRect* box = nullptr;
-  if (AtspiComponent* c = atspi_accessible_get_component_iface(a)) {
-    ask(a, [&](GError** err) { box = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, err); });
-    g_object_unref(c);
-  }
-  look.framed += hasArea(box);
-  g_free(box);
+  GFreePtr<AtspiRect> box;
+  if (const GObjectPtr<AtspiComponent> c(atspi_accessible_get_component_iface(a)); c)
+    ask(a, [&](GError** err) { box.reset(atspi_component_get_extents(c.get(), ATSPI_COORD_TYPE_SCREEN, err)); });
+  look.framed += hasArea(box.get());
   gchar* name = nullptr;
   ask(a, [&](GError** err) { name = atspi_accessible_get_name(a, err); });
   look.characters += takeString(name).value_or("").size();
-  if (AtspiText* t = atspi_accessible_get_text_iface(a)) {
+  if (const GObjectPtr<AtspiText> t(atspi_accessible_get_text_iface(a)); t) {
     gint count = 0;
-    ask(a, [&](GError** err) { count = atspi_text_get_character_count(t, err); });
+    ask(a, [&](GError** err) { count = atspi_text_get_character_count(t.get(), err); });
     look.characters += static_cast<size_t>(std::max(count, 0));
-    g_object_unref(t);
   }
 }
 
@@ -166,12 +152,12 @@ void touchFocus(int32_t pid) {
 }
 
 std::optional<bool> sessionSwitchOn() {
-  Message request = propertiesCall("Get");
+  const DBusMessagePtr request = propertiesCall("Get");
   if (!request) return std::nullopt;
   const char* iface = statusInterface;
   const char* property = enabledProperty;
   dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
-  Message reply = call(request.release());
+  const DBusMessagePtr reply = call(request);
   DBusMessageIter top, variant;
   if (!reply || !dbus_message_iter_init(reply.get(), &top) || dbus_message_iter_get_arg_type(&top) != DBUS_TYPE_VARIANT)
     return std::nullopt;
@@ -191,7 +177,7 @@ std::optional<bool> accessibilitySwitchOn(int32_t pid) {
 }
 
 bool turnAccessibilitySwitchOn() {
-  Message request = propertiesCall("Set");
+  const DBusMessagePtr request = propertiesCall("Set");
   if (!request) return false;
   const char* iface = statusInterface;
   const char* property = enabledProperty;
@@ -205,7 +191,7 @@ bool turnAccessibilitySwitchOn() {
   if (!dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on) ||
       !dbus_message_iter_close_container(&top, &variant))
     return false;
-  Message reply = call(request.release());
+  const DBusMessagePtr reply = call(request);
   return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
@@ -224,7 +210,7 @@ bool awaitJoined(int32_t pid) {
     }
     std::this_thread::sleep_for(pollInterval);
   }
-  AXUIElement application = wrap(findApplication(pid), pid);
+  AXUIElement application = wrap(findApplication(pid).release(), pid);
   if (!application || joiner != LateJoiner::browser) return true;
   // A browser joins with its window first and builds the page's objects after.
   const auto builtBy = clock::now() + pageBuildLimit;

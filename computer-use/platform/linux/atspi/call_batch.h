@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/common/owners.h"
+
 namespace platform::linux_desktop {
 
-// Waits for the calls' replies in order and takes them (consumed; a null call gives a null
-// reply). libdbus counts a call's limit from when it is awaited, not from when it went out, so
-// once one call has run out of time the rest get only the replies already in: a hung peer costs
-// one limit for all. True when a call ran out of time.
-bool awaitReplies(const std::vector<DBusPendingCall*>& calls, std::vector<DBusMessage*>& replies);
+// Waits for the calls' replies in order and takes them (a null call gives a null reply). libdbus
+// counts a call's limit from when it is awaited, not from when it went out, so once one call has
+// run out of time the rest get only the replies already in: a hung peer costs one limit for all.
+// True when a call ran out of time.
+bool awaitReplies(std::vector<DBusPendingCallPtr> calls, std::vector<DBusMessagePtr>& replies);
 
 class CallBatch {
  public:
@@ -33,10 +35,10 @@ class CallBatch {
   // A new method call to an object of the application with its arguments, given as
   // dbus_message_append_args takes them and ended by DBUS_TYPE_INVALID; null when none can be
   // made.
-  DBusMessage* message(const std::string& path, const char* interface, const char* method, int firstType, ...) const;
-  // Sends the call (consumed; null is ignored). The answer runs in await() on a reply of the
-  // signature; an error or another reply is left unanswered.
-  void send(DBusMessage* call, const char* signature, Answer answer);
+  DBusMessagePtr message(const std::string& path, const char* interface, const char* method, int firstType, ...) const;
+  // Sends the call (null is ignored). The answer runs in await() on a reply of the signature; an
+  // error or another reply is left unanswered.
+  void send(DBusMessagePtr call, const char* signature, Answer answer);
   // A property of the object: the answer gets the variant's content.
   void getProperty(const std::string& path, const char* interface, const char* property, Answer answer);
 
@@ -46,7 +48,7 @@ class CallBatch {
 
  private:
   struct Pending {
-    DBusPendingCall* call;
+    DBusPendingCallPtr call;
     const char* signature;
     Answer answer;
   };

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/toolkits.h"
 
 namespace platform::linux_desktop {
 namespace {

@@ -4,59 +4,51 @@
 
 #include <vector>
 
+#include "platform/linux/atspi/bus.h"
 #include "platform/linux/atspi/call_batch.h"
-#include "platform/linux/atspi/element.h"
 #include "platform/linux/common/utf8.h"
 
 namespace platform::linux_desktop {
 namespace {
 
 // Sends every call at once and then collects the answers, so that N calls cost one round trip
-// (or one time limit, however many peers hang) instead of N. Takes the calls (null ones are
-// skipped); an answer is null when the call failed, timed out or there is no bus.
-std::vector<DBusMessage*> callAll(DBusConnection* bus, const std::vector<DBusMessage*>& calls) {
-  std::vector<DBusPendingCall*> pending(calls.size(), nullptr);
+// (or one time limit, however many peers hang) instead of N. Null calls are skipped; an answer
+// is null when the call failed, timed out or there is no bus.
+std::vector<DBusMessagePtr> callAll(DBusConnection* bus, const std::vector<DBusMessagePtr>& calls) {
+  std::vector<DBusPendingCallPtr> pending(calls.size());
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i] == nullptr) continue;
-    if (bus != nullptr) dbus_connection_send_with_reply(bus, calls[i], &pending[i], atspiCallLimitMs);
-    dbus_message_unref(calls[i]);
+    DBusPendingCall* sent = nullptr;
+    if (calls[i] && bus != nullptr) dbus_connection_send_with_reply(bus, calls[i].get(), &sent, atspiCallLimitMs);
+    pending[i].reset(sent);
   }
-  std::vector<DBusMessage*> replies;
-  awaitReplies(pending, replies);
-  for (DBusMessage*& reply : replies)
-    if (reply != nullptr && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-      dbus_message_unref(reply);
-      reply = nullptr;
-    }
+  std::vector<DBusMessagePtr> replies;
+  awaitReplies(std::move(pending), replies);
+  for (DBusMessagePtr& reply : replies)
+    if (reply && dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) reply.reset();
   return replies;
 }
 
 // A method call with string arguments, or null.
-DBusMessage* methodCall(const char* destination, const char* path, const char* interface, const char* method,
-                        std::vector<const char*> arguments) {
+DBusMessagePtr methodCall(const char* destination, const char* path, const char* interface, const char* method,
+                          std::vector<const char*> arguments) {
   if (destination == nullptr || path == nullptr) return nullptr;
-  DBusMessage* call = dbus_message_new_method_call(destination, path, interface, method);
-  if (call == nullptr) return nullptr;
-  for (const char*& argument : arguments) {
-    if (!dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
-      dbus_message_unref(call);
-      return nullptr;
-    }
-  }
+  DBusMessagePtr call(dbus_message_new_method_call(destination, path, interface, method));
+  if (!call) return nullptr;
+  for (const char*& argument : arguments)
+    if (!dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) return nullptr;
   return call;
 }
 
-uint32_t processIdOf(DBusMessage* reply) {
+uint32_t processIdOf(const DBusMessagePtr& reply) {
   dbus_uint32_t pid = 0;
-  if (reply != nullptr) dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID);
+  if (reply) dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID);
   return pid;
 }
 
 // The string inside a Properties.Get answer's variant.
-std::string variantString(DBusMessage* reply) {
+std::string variantString(const DBusMessagePtr& reply) {
   DBusMessageIter it, variant;
-  if (reply == nullptr || !dbus_message_iter_init(reply, &it) ||
-      dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
+  if (!reply || !dbus_message_iter_init(reply.get(), &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
     return "";
   dbus_message_iter_recurse(&it, &variant);
   if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRING) return "";
@@ -65,24 +57,20 @@ std::string variantString(DBusMessage* reply) {
   return validUtf8(text ? text : "");
 }
 
-void release(std::vector<DBusMessage*>& replies) {
-  for (DBusMessage* reply : replies)
-    if (reply != nullptr) dbus_message_unref(reply);
-}
-
 }  // namespace
 
 AccessibleApplications::AccessibleApplications(bool readNames) {
   if (!atspiReady()) return;
   DBusConnection* bus = atspi_get_a11y_bus();
-  std::vector<DBusMessage*> listing =
-      callAll(bus, {methodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
-                               "org.a11y.atspi.Accessible", "GetChildren", {})});
+  std::vector<DBusMessagePtr> request;
+  request.push_back(methodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                               "org.a11y.atspi.Accessible", "GetChildren", {}));
+  const std::vector<DBusMessagePtr> listing = callAll(bus, request);
   // The registry's children: (bus name, path) of each application's root.
   std::vector<std::pair<std::string, std::string>> children;
   DBusMessageIter top, list;
-  if (listing[0] != nullptr && dbus_message_has_signature(listing[0], "a(so)") &&
-      dbus_message_iter_init(listing[0], &top)) {
+  if (listing[0] && dbus_message_has_signature(listing[0].get(), "a(so)") &&
+      dbus_message_iter_init(listing[0].get(), &top)) {
     dbus_message_iter_recurse(&top, &list);
     for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
       DBusMessageIter field;
@@ -95,8 +83,7 @@ AccessibleApplications::AccessibleApplications(bool readNames) {
       children.emplace_back(busName, path);
     }
   }
-  release(listing);
-  std::vector<DBusMessage*> calls;
+  std::vector<DBusMessagePtr> calls;
   for (const auto& [busName, path] : children) {
     calls.push_back(methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "GetConnectionUnixProcessID", {busName.c_str()}));
@@ -104,14 +91,13 @@ AccessibleApplications::AccessibleApplications(bool readNames) {
                                            {"org.a11y.atspi.Accessible", "Name"})
                               : nullptr);
   }
-  std::vector<DBusMessage*> replies = callAll(bus, calls);
+  const std::vector<DBusMessagePtr> replies = callAll(bus, calls);
   for (size_t i = 0; i < children.size(); ++i) {
     const uint32_t pid = processIdOf(replies[2 * i]);
     if (pid > 0 && pid <= 0x7fffffff)
       apps_.emplace(static_cast<int32_t>(pid),
                     Registered{children[i].first, static_cast<int>(i), variantString(replies[2 * i + 1])});
   }
-  release(replies);
 }
 
 std::string AccessibleApplications::name(int32_t pid) const {
@@ -119,27 +105,27 @@ std::string AccessibleApplications::name(int32_t pid) const {
   return known == apps_.end() ? "" : known->second.name;
 }
 
-AtspiAccessible* AccessibleApplications::root(int32_t pid) const {
+GObjectPtr<AtspiAccessible> AccessibleApplications::root(int32_t pid) const {
   auto known = apps_.find(pid);
   if (known == apps_.end()) return nullptr;
-  AtspiAccessible* desktop = atspi_get_desktop(0);
-  if (desktop == nullptr) return nullptr;
+  const GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+  if (!desktop) return nullptr;
   const Registered& wanted = known->second;
-  auto childAt = [&](gint index) -> AtspiAccessible* {
-    AtspiAccessible* app = nullptr;
-    ask(desktop, [&](GError** e) { app = atspi_accessible_get_child_at_index(desktop, index, e); });
-    const AtspiApplication* owner = app != nullptr ? ATSPI_OBJECT(app)->app : nullptr;
+  auto childAt = [&](gint index) -> GObjectPtr<AtspiAccessible> {
+    GObjectPtr<AtspiAccessible> app;
+    ask(desktop.get(), [&](GError** e) { app.reset(atspi_accessible_get_child_at_index(desktop.get(), index, e)); });
+    const AtspiApplication* owner = app ? ATSPI_OBJECT(app.get())->app : nullptr;
     if (owner != nullptr && owner->bus_name != nullptr && wanted.busName == owner->bus_name) return app;
-    if (app != nullptr) g_object_unref(app);
     return nullptr;
   };
-  AtspiAccessible* found = childAt(wanted.index);
+  GObjectPtr<AtspiAccessible> found = childAt(wanted.index);
   // An application that came or went since the listing moves the others along.
   gint count = 0;
-  if (found == nullptr) ask(desktop, [&](GError** e) { count = atspi_accessible_get_child_count(desktop, e); });
-  for (gint i = 0; found == nullptr && i < count; ++i) found = childAt(i);
-  g_object_unref(desktop);
+  if (!found) ask(desktop.get(), [&](GError** e) { count = atspi_accessible_get_child_count(desktop.get(), e); });
+  for (gint i = 0; !found && i < count; ++i) found = childAt(i);
   return found;
 }
+
+GObjectPtr<AtspiAccessible> findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
 
 }  // namespace platform::linux_desktop

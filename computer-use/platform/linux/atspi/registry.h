@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/linux/common/owners.h"
+
 namespace platform::linux_desktop {
 
 // The applications on the accessibility bus by process id with their accessible names, read
@@ -31,11 +33,14 @@ class AccessibleApplications {
   bool contains(int32_t pid) const { return apps_.contains(pid); }
   // The application's accessible name; "" when it has none or is not on the bus.
   std::string name(int32_t pid) const;
-  // The application's root accessible (a new reference), or null.
-  AtspiAccessible* root(int32_t pid) const;
+  // The application's root accessible, or null.
+  GObjectPtr<AtspiAccessible> root(int32_t pid) const;
 
  private:
   std::map<int32_t, Registered> apps_;
 };
+
+// The root accessible of a process's application, or null.
+GObjectPtr<AtspiAccessible> findApplication(int32_t pid);
 
 }  // namespace platform::linux_desktop

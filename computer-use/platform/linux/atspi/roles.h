@@ -1,5 +1,6 @@
 #pragma once
-// AT-SPI roles and action names in the accessibility vocabulary the core speaks.
+// AT-SPI roles and action names in the accessibility vocabulary the core speaks (the names of
+// platform/ax_constants.h).
 //
 // Roles (AT-SPI → "AXRole"; "AXSubrole" where one applies):
 //   application → AXApplication
@@ -59,11 +60,15 @@ bool isTextRunRole(AtspiRole role);
 
 // Top-level windows of an application: what "AXWindows" lists and "AXRaise" applies to.
 bool isWindowRole(AtspiRole role);
+// Toggles, whose "AXValue" is the checked state: check box, toggle and radio button, check and
+// radio menu item.
+bool isToggleRole(AtspiRole role);
+// Roles whose "AXValue" is their text: text, entry, password text, terminal, table cell and the
+// text run roles. On them GTK's "activate" action is Enter.
+bool isTextRole(AtspiRole role);
 
-// The AX action an AT-SPI action name stands for; textRole: the element is a text role.
+// The AX action an AT-SPI action name stands for; textRole: the element has a text role
+// (isTextRole).
 std::string axAction(const std::string& atspiName, bool textRole);
-
-inline const std::string pressAction = "AXPress";
-inline const std::string raiseAction = "AXRaise";
 
 }  // namespace platform::linux_desktop

@@ -1,25 +1,20 @@
 #include "platform/linux/atspi/tree.h"
 
-#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 
 namespace platform::linux_desktop {
 
-AtspiAccessible* findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
-
 std::optional<uint64_t> states(const AtspiElement& element) {
   if (const ReadObject* read = readObject(element.accessible()); read && read->states) return read->states;
-  AtspiStateSet* set = nullptr;
-  ask(element.accessible(), [&](GError**) { set = atspi_accessible_get_state_set(element.accessible()); });
-  if (set == nullptr) return std::nullopt;
+  GObjectPtr<AtspiStateSet> set;
+  ask(element.accessible(), [&](GError**) { set.reset(atspi_accessible_get_state_set(element.accessible())); });
+  if (!set) return std::nullopt;
   uint64_t bits = 0;
-  GArray* list = atspi_state_set_get_states(set);
-  for (guint i = 0; list != nullptr && i < list->len; ++i) {
-    auto state = g_array_index(list, AtspiStateType, i);
+  const GArrayPtr list(atspi_state_set_get_states(set.get()));
+  for (guint i = 0; list && i < list->len; ++i) {
+    auto state = g_array_index(list.get(), AtspiStateType, i);
     if (state < 64) bits |= uint64_t{1} << state;
   }
-  if (list != nullptr) g_array_free(list, TRUE);
-  g_object_unref(set);
   return bits;
 }
 
@@ -40,12 +35,12 @@ std::vector<AXUIElement> childrenCallByCall(const AtspiElement& element) {
   gint count = 0;
   if (!ask(a, [&](GError** e) { count = atspi_accessible_get_child_count(a, e); })) return result;
   for (gint i = 0; i < count; ++i) {
-    AtspiAccessible* child = nullptr;
-    if (!ask(a, [&](GError** e) { child = atspi_accessible_get_child_at_index(a, i, e); })) {
+    GObjectPtr<AtspiAccessible> child;
+    if (!ask(a, [&](GError** e) { child.reset(atspi_accessible_get_child_at_index(a, i, e)); })) {
       if (!answering(a)) break;
       continue;
     }
-    if (auto handle = wrap(child, element.pid())) result.push_back(handle);
+    if (auto handle = wrap(child.release(), element.pid())) result.push_back(handle);
   }
   return result;
 }
@@ -61,27 +56,6 @@ int indexInParent(const AtspiElement& element) {
   gint index = -1;
   ask(element.accessible(), [&](GError** e) { index = atspi_accessible_get_index_in_parent(element.accessible(), e); });
   return index;
-}
-
-Toolkit toolkitOf(AtspiAccessible* application) {
-  gchar* name = nullptr;
-  gchar* version = nullptr;
-  ask(application, [&](GError** e) { name = atspi_accessible_get_toolkit_name(application, e); });
-  ask(application, [&](GError** e) { version = atspi_accessible_get_toolkit_version(application, e); });
-  return Toolkit{takeString(name).value_or(""), takeString(version).value_or("")};
-}
-
-std::optional<Toolkit> toolkitOf(int32_t pid) {
-  if (!atspiReady()) return std::nullopt;
-  AtspiAccessible* app = findApplication(pid);
-  if (app == nullptr) return std::nullopt;
-  Toolkit toolkit = toolkitOf(app);
-  g_object_unref(app);
-  return toolkit;
-}
-
-bool isGtk4(const Toolkit& toolkit) {
-  return g_ascii_strcasecmp(toolkit.name.c_str(), "gtk") == 0 && toolkit.version.rfind("4.", 0) == 0;
 }
 
 AXUIElement applicationOf(const AtspiElement& element) {

@@ -9,10 +9,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/linux/atspi/bus.h"
 #include "platform/linux/atspi/call_batch.h"
-#include "platform/linux/atspi/element.h"
 #include "platform/linux/atspi/gtk4.h"
 #include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/toolkits.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -37,17 +38,10 @@ struct Node : ReadObject {
 struct Reading {
   Clock::time_point taken;
   std::unordered_map<std::string, Node> nodes;
-  // Owned references: the root, then every descendant in canonical order (depth first, each
-  // node's children as the application lists them one by one), then proxies found later.
-  std::vector<AtspiAccessible*> inOrder;
+  // The root, then every descendant in canonical order (depth first, each node's children as the
+  // application lists them one by one), then proxies found later.
+  std::vector<GObjectPtr<AtspiAccessible>> inOrder;
   std::unordered_map<std::string, AtspiAccessible*> proxies;  // the same, by path
-
-  Reading() = default;
-  Reading(const Reading&) = delete;
-  Reading& operator=(const Reading&) = delete;
-  ~Reading() {
-    for (AtspiAccessible* proxy : inOrder) g_object_unref(proxy);
-  }
 };
 
 // By bus name.
@@ -104,12 +98,12 @@ uint64_t stateBits(DBusMessageIter* words) {
 }
 
 bool readCache(AtspiAccessible* root, Reading& reading) {
-  DBusMessage* call = dbus_message_new_method_call(ATSPI_OBJECT(root)->app->bus_name, "/org/a11y/atspi/cache",
-                                                   ATSPI_DBUS_INTERFACE_CACHE, "GetItems");
-  DBusMessage* reply = callApplication(root, call, "a((so)(so)(so)iiassusau)");
-  if (reply == nullptr) return false;
+  DBusMessagePtr call(dbus_message_new_method_call(ATSPI_OBJECT(root)->app->bus_name, "/org/a11y/atspi/cache",
+                                                   ATSPI_DBUS_INTERFACE_CACHE, "GetItems"));
+  const DBusMessagePtr reply = callApplication(root, std::move(call), "a((so)(so)(so)iiassusau)");
+  if (!reply) return false;
   DBusMessageIter top, items;
-  if (dbus_message_iter_init(reply, &top)) {
+  if (dbus_message_iter_init(reply.get(), &top)) {
     dbus_message_iter_recurse(&top, &items);
     for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&items)) {
       DBusMessageIter field;
@@ -138,50 +132,40 @@ bool readCache(AtspiAccessible* root, Reading& reading) {
       if (!isWindowRole(node.role)) node.states = stateBits(&field);
     }
   }
-  dbus_message_unref(reply);
   return true;
 }
 
 // Proxies of the root and all its descendants, as one collection match gives them.
 bool matchDescendants(AtspiAccessible* root, Reading& reading) {
-  AtspiCollection* collection = atspi_accessible_get_collection_iface(root);
-  if (collection == nullptr) return false;
-  AtspiStateSet* anyStates = atspi_state_set_new(nullptr);
-  AtspiMatchRule* everything =
-      atspi_match_rule_new(anyStates, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
-                           ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
-  g_object_unref(anyStates);
-  GArray* matches = nullptr;
+  const GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(root));
+  if (!collection) return false;
+  const GObjectPtr<AtspiStateSet> anyStates(atspi_state_set_new(nullptr));
+  const GObjectPtr<AtspiMatchRule> everything(
+      atspi_match_rule_new(anyStates.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                           ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+  GArrayPtr matches;
   ask(root, [&](GError** e) {
-    matches = atspi_collection_get_matches(collection, everything, ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, e);
+    matches.reset(atspi_collection_get_matches(collection.get(), everything.get(),
+                                               ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, e));
   });
-  g_object_unref(everything);
-  g_object_unref(collection);
-  if (matches == nullptr) return false;
-  if (reading.proxies.emplace(pathOf(root), root).second) reading.inOrder.push_back(g_object_ref(root));
+  if (!matches) return false;
+  if (reading.proxies.emplace(pathOf(root), root).second) reading.inOrder.push_back(newRef(root));
   for (guint i = 0; i < matches->len; ++i) {
-    auto* proxy = g_array_index(matches, AtspiAccessible*, i);
+    GObjectPtr<AtspiAccessible> proxy(g_array_index(matches.get(), AtspiAccessible*, i));
     // GTK2's bridge answers with null references for objects it has already dropped.
-    if (proxy == nullptr || pathOf(proxy) == nullptr) {
-      if (proxy != nullptr) g_object_unref(proxy);
-      continue;
-    }
-    if (reading.proxies.emplace(pathOf(proxy), proxy).second)
-      reading.inOrder.push_back(proxy);
-    else
-      g_object_unref(proxy);
+    if (!proxy || pathOf(proxy.get()) == nullptr) continue;
+    if (reading.proxies.emplace(pathOf(proxy.get()), proxy.get()).second) reading.inOrder.push_back(std::move(proxy));
   }
-  g_array_free(matches, TRUE);
   return true;
 }
 
 // Each object under its parent, in the order the application lists them.
 void linkChildren(Reading& reading) {
-  for (AtspiAccessible* proxy : reading.inOrder) {
-    auto node = reading.nodes.find(pathOf(proxy));
+  for (const auto& proxy : reading.inOrder) {
+    auto node = reading.nodes.find(pathOf(proxy.get()));
     if (node == reading.nodes.end()) continue;
     auto parent = reading.nodes.find(node->second.parent);
-    if (parent != reading.nodes.end()) parent->second.children.push_back(proxy);
+    if (parent != reading.nodes.end()) parent->second.children.push_back(proxy.get());
   }
   for (auto& [path, node] : reading.nodes)
     node.childrenKnown = node.children.size() == static_cast<size_t>(node.childCount);
@@ -189,9 +173,9 @@ void linkChildren(Reading& reading) {
 
 void sendExtents(CallBatch& batch, const std::string& path, Node& node) {
   dbus_uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
-  DBusMessage* call =
+  auto call =
       batch.message(path, ATSPI_DBUS_INTERFACE_COMPONENT, "GetExtents", DBUS_TYPE_UINT32, &screen, DBUS_TYPE_INVALID);
-  batch.send(call, "(iiii)", [&node](DBusMessageIter* arguments) {
+  batch.send(std::move(call), "(iiii)", [&node](DBusMessageIter* arguments) {
     DBusMessageIter field;
     dbus_message_iter_recurse(arguments, &field);
     dbus_int32_t v[4];
@@ -308,9 +292,8 @@ void askFields(CallBatch& batch, const std::string& path, Node& node, int& answe
                ++answered;
              });
   const char* interface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
-  DBusMessage* all =
-      batch.message(path, DBUS_INTERFACE_PROPERTIES, "GetAll", DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
-  batch.send(all, "a{sv}", [&](DBusMessageIter* arguments) {
+  auto all = batch.message(path, DBUS_INTERFACE_PROPERTIES, "GetAll", DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
+  batch.send(std::move(all), "a{sv}", [&](DBusMessageIter* arguments) {
     bool counted = false;
     DBusMessageIter entry;
     dbus_message_iter_recurse(arguments, &entry);
@@ -394,9 +377,9 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
       if (count < 0 || sent + count > maxBatchedCalls) continue;
       paths[k].resize(count);
       for (dbus_int32_t i = 0; i < count; ++i) {
-        DBusMessage* call = batch.message(open[k], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32,
-                                          &i, DBUS_TYPE_INVALID);
-        batch.send(call, "(so)",
+        auto call = batch.message(open[k], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32, &i,
+                                  DBUS_TYPE_INVALID);
+        batch.send(std::move(call), "(so)",
                    [&paths, k, i](DBusMessageIter* arguments) { paths[k][i] = referencePath(arguments); });
       }
       sent += count;

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/linux/atspi/tree.h"
+#include "platform/linux/atspi/toolkits.h"
 
 namespace platform::linux_desktop {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The capture plugin's entry point: scaling (cairo) and PNG encoding (libpng) of window pixels.
 // What it links (cairo, libpng and what they pull in) is mapped only by the commands that
-// capture: it is a plugin beside the program, and needs nothing from the program.
+// capture: it is a plugin of the program, and needs nothing from the program.
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ struct CaptureFunctions {
   bool (*writePNG)(const Pixels& pixels, const std::string& path);
 };
 
-// The plugin's file name, looked up in the program's own directory.
+// The plugin's file name, looked up where loading.h says.
 inline constexpr const char* capturePluginName = "dorv-computer-use-capture.so";
 
 // The plugin's one entry point: its functions.

@@ -1,6 +1,6 @@
 #pragma once
 // The launch plugin's entry point: launching desktop entries through GIO, which maps six
-// libraries of its own (libmount, libselinux, libblkid...). It is a plugin beside the program,
+// libraries of its own (libmount, libselinux, libblkid...). It is a plugin of the program,
 // loaded only by a run that launches, and needs nothing from the program.
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace platform::linux_desktop {
 
-// The plugin's file name, looked up in the program's own directory.
+// The plugin's file name, looked up where loading.h says.
 inline constexpr const char* launchPluginName = "dorv-computer-use-launch.so";
 
 // The plugin's one entry point: launchDesktopEntry (launch/launch.h).

@@ -10,7 +10,7 @@ void launchThroughPlugin(const std::string& path, const std::vector<std::string>
                          const OpenCompletion& completion) {
   static const auto entry = reinterpret_cast<LaunchPluginEntry>(pluginEntry(launchPluginName, launchPluginEntryName));
   if (entry == nullptr) {
-    completion(OpenOutcome{std::nullopt, std::string("The launcher beside this program (") + launchPluginName +
+    completion(OpenOutcome{std::nullopt, std::string("The launcher of this program (") + launchPluginName +
                                              ") is missing or broken, so nothing could be launched."});
     return;
   }

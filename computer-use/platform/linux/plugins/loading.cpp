@@ -8,6 +8,10 @@
 namespace platform::linux_desktop {
 namespace {
 
+// The install step's plugin folder relative to its program folder (CMakeLists.txt): the same
+// from any prefix.
+constexpr const char* installedPluginFolder = DORV_PLUGIN_FOLDER_FROM_PROGRAM;
+
 std::string programDirectory() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -19,8 +23,12 @@ std::string programDirectory() {
 }  // namespace
 
 void* pluginEntry(const char* fileName, const char* entryName) {
-  void* handle = dlopen((programDirectory() + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-  return handle ? dlsym(handle, entryName) : nullptr;
+  const std::string program = programDirectory();
+  if (program.empty()) return nullptr;
+  for (const std::string& folder : {program, program + installedPluginFolder + "/"}) {
+    if (void* handle = dlopen((folder + fileName).c_str(), RTLD_NOW | RTLD_LOCAL)) return dlsym(handle, entryName);
+  }
+  return nullptr;
 }
 
 }  // namespace platform::linux_desktop

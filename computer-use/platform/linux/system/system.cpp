@@ -69,11 +69,18 @@ class LinuxSystem : public System {
   }
 
   bool processRuns(int32_t pid) override {
-    // Field 3 of /proc/<pid>/stat is the state: Z and X are a process that has ended.
+    // Fields 3 and 9 of /proc/<pid>/stat, after the parenthesised command name: the state (Z and X
+    // are a process that has ended) and the flags. A killed process closes its connections (the
+    // accessibility bus sees it leave) before it is a zombie, but is marked exiting first.
+    constexpr unsigned long exiting = 0x4;  // PF_EXITING
     auto stat = pid > 0 ? readFile("/proc/" + std::to_string(pid) + "/stat", 4096) : std::nullopt;
     auto close = stat ? stat->rfind(") ") : std::string::npos;
-    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z' &&
-           (*stat)[close + 2] != 'X';
+    if (close == std::string::npos) return false;
+    std::istringstream fields(stat->substr(close + 2));
+    std::string state, skipped;
+    unsigned long flags = 0;
+    if (!(fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags)) return false;
+    return state != "Z" && state != "X" && !(flags & exiting);
   }
 
   std::string homeDirectory() override { return g_get_home_dir(); }
@@ -238,6 +245,7 @@ class LinuxSystem : public System {
   // never answered) holds locks that the libraries' exit handlers would wait for.
   [[noreturn]] void exit(int status) override {
     fflush(stdout);
+    displayServer().giveBackBorrowedKeys();
     _exit(status);
   }
 

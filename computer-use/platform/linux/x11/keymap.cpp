@@ -58,13 +58,26 @@ void mapKeycode(Display* d, KeyCode code, KeySym sym, int perCode) {
   XChangeKeyboardMapping(d, code, static_cast<int>(syms.size()), syms.data(), 1);
 }
 
+// Gives keycodes their empty mapping back, a run of neighbouring codes with one change of the
+// map (the codes are borrowed from the top down, so they mostly neighbour each other).
+void unmapKeycodes(Display* d, std::vector<unsigned long> codes) {
+  std::erase_if(codes, [](unsigned long code) { return code < 8 || code > 255; });
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  const size_t perCode = static_cast<size_t>(std::max(keysymsPerKeycode(d), 1));
+  for (size_t first = 0, last = 0; first < codes.size(); first = last) {
+    while (last < codes.size() && codes[last] == codes[first] + (last - first)) ++last;
+    std::vector<KeySym> none((last - first) * perCode, NoSymbol);
+    XChangeKeyboardMapping(d, static_cast<int>(codes[first]), static_cast<int>(perCode), none.data(),
+                           static_cast<int>(last - first));
+  }
+}
+
 // Gives the keycodes recorded on the root window their empty mapping back.
 void restoreRecorded(Display* d, Window root, bool forget) {
   auto codes = readCardinals(root, borrowedProperty(), XA_CARDINAL);
   if (!codes || codes->empty()) return;
-  const int perCode = keysymsPerKeycode(d);
-  for (unsigned long code : *codes)
-    if (code >= 8 && code <= 255) mapKeycode(d, static_cast<KeyCode>(code), NoSymbol, perCode);
+  unmapKeycodes(d, *codes);
   if (forget) XDeleteProperty(d, root, borrowedProperty());
 }
 
@@ -170,12 +183,34 @@ const std::optional<KeyboardMap>& currentMap() {
   return map;
 }
 
-// Held while this run has a code borrowed. A run ended from another thread stops further
+// Held while this run has codes borrowed. A run ended from another thread stops further
 // borrowing and waits for the borrowing in progress to be given back.
 std::timed_mutex borrowing;
 std::atomic<bool> stopping{false};
 
-bool typeWithBorrowedKey(Display* d, KeySym sym, Window handledBy, const std::function<void(const KeyStroke&)>& body) {
+// Every change of the keyboard map makes every client of the display read its map again, the
+// window manager first, which also grabs its shortcut keys anew: borrowed and given back
+// character by character, 80 characters kept openbox from answering anything for up to 9 s.
+// So the codes borrowed for a text stay mapped, each keysym on its own code, while the text is
+// typed, and are given back together: after at most burstLimit (others wait for the lock that
+// long), when the keys go to another window, and before the run does anything else with the
+// display or ends.
+constexpr auto burstLimit = std::chrono::milliseconds(1000);
+
+struct Borrowed {
+  std::unique_lock<std::timed_mutex> section;
+  std::chrono::steady_clock::time_point since;
+  Window handledBy = None;
+  int perCode = 0;
+  std::vector<KeyCode> spare;
+  std::vector<std::pair<KeySym, KeyCode>> codes;
+};
+// Touched by the borrowing thread alone; the others see whether it is theirs.
+std::optional<Borrowed> borrowed;
+std::atomic<std::thread::id> borrower{};
+
+// Takes the lock and reads what is spare; false when neither can be had.
+bool startBorrowing(Display* d, Window handledBy) {
   std::unique_lock section(borrowing);
   if (stopping || !takeKeymapLock(d)) return false;
   // Read under the lock: keycodes other programs took since the run began are not spare.
@@ -185,16 +220,40 @@ bool typeWithBorrowedKey(Display* d, KeySym sym, Window handledBy, const std::fu
     releaseKeymapLock(d);
     return false;
   }
-  const Window root = DefaultRootWindow(d);
-  long code = spare.front();
-  XChangeProperty(d, root, borrowedProperty(), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&code), 1);
-  mapKeycode(d, spare.front(), sym, map->keysymsPerKeycode());
+  borrowed.emplace(Borrowed{
+      std::move(section), std::chrono::steady_clock::now(), handledBy, map->keysymsPerKeycode(), std::move(spare), {}});
+  borrower = std::this_thread::get_id();
+  return true;
+}
+
+// A code mapped to the keysym for this borrowing, or none when every spare code is taken.
+std::optional<KeyCode> borrowedCode(Display* d, KeySym sym) {
+  for (const auto& [s, code] : borrowed->codes)
+    if (s == sym) return code;
+  if (borrowed->spare.empty()) return std::nullopt;
+  const KeyCode code = borrowed->spare.front();
+  borrowed->spare.erase(borrowed->spare.begin());
+  borrowed->codes.emplace_back(sym, code);
+  std::vector<long> recorded;
+  for (const auto& [s, c] : borrowed->codes) recorded.push_back(c);
+  XChangeProperty(d, DefaultRootWindow(d), borrowedProperty(), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(recorded.data()), static_cast<int>(recorded.size()));
+  mapKeycode(d, code, sym, borrowed->perCode);
   XSync(d, False);
-  body(KeyStroke{spare.front(), 0});
-  waitUntilHandled(d, handledBy);
-  restoreRecorded(d, root, true);
-  releaseKeymapLock(d);
+  return code;
+}
+
+bool typeWithBorrowedKey(Display* d, KeySym sym, Window handledBy, const std::function<void(const KeyStroke&)>& body) {
+  const bool overdue = borrowed && std::chrono::steady_clock::now() - borrowed->since > burstLimit;
+  if (borrowed && (overdue || stopping || borrowed->handledBy != handledBy)) finishBorrowing();
+  if (!borrowed && !startBorrowing(d, handledBy)) return false;
+  auto code = borrowedCode(d, sym);
+  if (!code) {
+    finishBorrowing();
+    if (!startBorrowing(d, handledBy)) return false;
+    code = borrowedCode(d, sym);
+  }
+  body(KeyStroke{*code, 0});
   return true;
 }
 
@@ -254,7 +313,21 @@ bool withKeyFor(KeySym sym, Window handledBy, const std::function<void(const Key
   return typeWithBorrowedKey(d, sym, handledBy, body);
 }
 
+void finishBorrowing() {
+  Display* d = display();
+  if (borrower != std::this_thread::get_id() || !borrowed || d == nullptr) return;
+  waitUntilHandled(d, borrowed->handledBy);
+  restoreRecorded(d, DefaultRootWindow(d), true);
+  releaseKeymapLock(d);
+  borrower = std::thread::id();
+  borrowed.reset();
+}
+
 void giveBackBorrowedKeysNow() {
+  if (borrower == std::this_thread::get_id()) {
+    finishBorrowing();
+    return;
+  }
   static std::atomic<bool> given{false};
   const Window me = lockOwner;
   if (me == None || given.exchange(true)) return;
@@ -271,11 +344,7 @@ void giveBackBorrowedKeysNow() {
   auto codes = holder && !holder->empty() && (*holder)[0] == me
                    ? cardinalItems(propertyReply(c, requestProperty(c, root, borrowed, XA_CARDINAL)))
                    : std::nullopt;
-  if (codes) {
-    const int perCode = keysymsPerKeycode(d);
-    for (unsigned long code : *codes)
-      if (code >= 8 && code <= 255) mapKeycode(d, static_cast<KeyCode>(code), NoSymbol, perCode);
-  }
+  if (codes) unmapKeycodes(d, *codes);
   XSync(d, False);
   XCloseDisplay(d);
 }

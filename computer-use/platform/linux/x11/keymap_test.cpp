@@ -22,19 +22,27 @@ TEST(Keymap, FindsKeysOfTheCurrentMap) {
   EXPECT_FALSE(map->spareKeycodes().empty());
 }
 
-TEST(Keymap, ABorrowedKeyLastsWhileItsEventsAreHandledAndWhatAKilledRunLeftIsGivenBack) {
+TEST(Keymap, BorrowedKeysLastForTheirTextAndAreGivenBackTogetherAsIsWhatAKilledRunLeft) {
   auto before = KeyboardMap::read(display());
   ASSERT_TRUE(before);
   auto spare = before->spareKeycodes();
-  ASSERT_FALSE(spare.empty());
-  std::optional<KeyStroke> used;
+  ASSERT_GE(spare.size(), 2u);
+  // A text of two characters off the map, the first twice: each keysym has a code of its own for
+  // the whole text, and every code is mapped while any character of the text is typed.
+  std::vector<KeyStroke> used;
   std::optional<KeyboardMap> during;
-  EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [&](const KeyStroke& s) {
-    used = s;
-    during = KeyboardMap::read(display());
-  }));
-  ASSERT_TRUE(used && during);
-  EXPECT_EQ(during->stroke(keysymForCodePoint(U'€'))->code, used->code);
+  for (char32_t c : {U'€', U'Ω', U'€'})
+    EXPECT_TRUE(withKeyFor(keysymForCodePoint(c), None, [&](const KeyStroke& s) {
+      used.push_back(s);
+      during = KeyboardMap::read(display());
+    }));
+  ASSERT_EQ(used.size(), 3u);
+  ASSERT_TRUE(during);
+  EXPECT_EQ(used[0].code, used[2].code);
+  EXPECT_NE(used[0].code, used[1].code);
+  EXPECT_EQ(during->stroke(keysymForCodePoint(U'€'))->code, used[0].code);
+  EXPECT_EQ(during->stroke(keysymForCodePoint(U'Ω'))->code, used[1].code);
+  finishBorrowing();
   EXPECT_EQ(KeyboardMap::read(display()), before);
 
   // A run killed while it held a borrowed key: its lock names a window that died with it.
@@ -51,6 +59,7 @@ TEST(Keymap, ABorrowedKeyLastsWhileItsEventsAreHandledAndWhatAKilledRunLeftIsGiv
   XChangeKeyboardMapping(killed, static_cast<KeyCode>(code), before->keysymsPerKeycode(), omega.data(), 1);
   XCloseDisplay(killed);
   EXPECT_TRUE(withKeyFor(keysymForCodePoint(U'€'), None, [](const KeyStroke&) {}));
+  finishBorrowing();
   EXPECT_EQ(KeyboardMap::read(display()), before);
 }
 

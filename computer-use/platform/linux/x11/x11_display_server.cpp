@@ -10,6 +10,8 @@
 namespace platform::linux_desktop {
 namespace {
 
+// Keys borrowed for a text are given back before anything else is asked of the display
+// (finishBorrowing): the requests that change what the user sees or where input goes.
 class X11DisplayServer : public DisplayServer {
  public:
   void startConnecting() override { startOpeningDisplay(); }
@@ -26,17 +28,32 @@ class X11DisplayServer : public DisplayServer {
   // An X server withholds nothing from its clients.
   MissingPermissions missingPermissions(unsigned) override { return {}; }
 
-  bool activate(uint32_t id) override { return activateWindow(id); }
-  bool raise(uint32_t id) override { return raiseWindow(id); }
-  bool awaitSettled(double seconds) override { return windowManagerRoundTrip(seconds); }
-  bool sendFocusChange(uint32_t id, bool gained) override { return linux_desktop::sendFocusChange(id, gained); }
+  bool activate(uint32_t id) override {
+    finishBorrowing();
+    return activateWindow(id);
+  }
+  bool raise(uint32_t id) override {
+    finishBorrowing();
+    return raiseWindow(id);
+  }
+  bool awaitSettled(double seconds) override {
+    finishBorrowing();
+    return windowManagerRoundTrip(seconds);
+  }
+  bool sendFocusChange(uint32_t id, bool gained) override {
+    finishBorrowing();
+    return linux_desktop::sendFocusChange(id, gained);
+  }
 
   void prepareCapture() override { prepareGrabbing(); }
   std::optional<Pixels> windowPixels(uint32_t id, double timeoutSeconds) override {
     return grabWindow(id, timeoutSeconds);
   }
 
-  void pointer(const PointerInput& input) override { deliverPointer(input); }
+  void pointer(const PointerInput& input) override {
+    finishBorrowing();
+    deliverPointer(input);
+  }
   bool key(const InputTarget& target, uint32_t keysym, unsigned modifiers, bool down) override {
     return deliverKey(target, keysym, modifiers, down);
   }
