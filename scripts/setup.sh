@@ -18,7 +18,7 @@ packages=(
   # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
   dpkg-dev file lintian
   # headless desktop for tests and the demo
-  xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
+  xvfb openbox fluxbox dbus-x11 at-spi2-core xcompmgr x11-utils x11-xserver-utils gtk-3-examples
   # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
   sway xwayland qtwayland5
   # headless KWin for the KDE Plasma tests (kbuildsycoca5 comes with it), KWin's fake-input

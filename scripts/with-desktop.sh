@@ -2,12 +2,26 @@
 # Runs a command inside a private headless desktop: Xvfb, a D-Bus session bus, openbox,
 # xcompmgr and a PulseAudio server whose null sink "virt" serves as the microphone.
 # Everything started here is stopped by process id when the command ends.
+# Options before the command set the desktop up as users' are:
+#   --wm openbox|fluxbox|none   the window manager (openbox)
+#   --screen WIDTHxHEIGHT       the screen's size in pixels (1280x800)
+#   --dpi N                     Xft.dpi in the X resources, which toolkits scale their text by
 # Inside, the command finds DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and HOME
 # (all private), ALSA's default devices routed to the null sinks, and
-# TEST_PULSE_SERVER (for paplay -s ... -d virt) and TEST_RUN_DIR for the tests.
+# TEST_PULSE_SERVER (for paplay -s ... -d virt), TEST_RUN_DIR and TEST_WINDOW_MANAGER for the
+# tests.
 set -uo pipefail
 
-[ $# -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
+wm=openbox screen=1280x800 dpi=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --wm) wm=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    --dpi) dpi=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--wm openbox|fluxbox|none] [--screen WxH] [--dpi N] command [args...]" >&2; exit 2; }
 
 RUN=$(mktemp -d /tmp/dorv-desktop.XXXXXX)
 chmod 700 "$RUN"
@@ -35,11 +49,11 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 unset NO_AT_BRIDGE SESSION_MANAGER
-export HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime" TEST_RUN_DIR="$RUN"
+export HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime" TEST_RUN_DIR="$RUN" TEST_WINDOW_MANAGER="$wm"
 
 # X server; its display number comes back on fd 3.
 exec 3<> "$RUN/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 3>"$RUN/displayfd" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 3>"$RUN/displayfd" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$RUN/displayfd" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$RUN/displayfd")"
@@ -49,9 +63,16 @@ pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/bus"
 for _ in $(seq 100); do [ -S "$RUN/bus" ] && break; sleep 0.05; done
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+[ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -merge
+case "$wm" in
+  openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
+  fluxbox) fluxbox >/dev/null 2>&1 & pids+=($!) ;;
+  none) ;;
+  *) echo "$0: unknown window manager $wm" >&2; exit 2 ;;
+esac
+if [ "$wm" != none ]; then
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+fi
 
 xcompmgr >/dev/null 2>&1 &
 pids+=($!)

@@ -285,6 +285,18 @@ TEST_F(ActingCommands, ClickAtAPointPressesTheNearestPressableAncestorBelowTheWi
   ax.node(save).actionResults.clear();
   for (auto e : {save, saveLabel}) ax.node(e).windowNumber = 8;
   EXPECT_EQ(answer({"click", "Notes", "--at", "15,15"})["via"], "background click");
+
+  // A point off the window reaches nothing of it: refused before anything is posted, as is a
+  // drag that takes hold off the window (it may end anywhere).
+  const size_t posted = eventsPosted();
+  for (const char* at : {"-261,-13", "400,150", "10,300", "-0.5,10"})
+    EXPECT_EQ(
+        answer({"click", "Notes", "--at", at}, 1)["error"],
+        std::string("--at ") + at + " is off the window, which is 400x300. Screenshot again and give a point of it.");
+  EXPECT_EQ(answer({"drag", "Notes", "--from", "-5,20", "--to", "30,20"}, 1)["error"],
+            "--from -5,20 is off the window, which is 400x300. Screenshot again and give a point of it.");
+  EXPECT_EQ(answer({"drag", "Notes", "--from", "5,20", "--to", "-30,900"})["ok"], true);
+  EXPECT_EQ(eventsPosted(), posted + 4u + 24u + 1u);
 }
 
 TEST_F(ActingCommands, ClickWithoutThePrivateChannelFailsWithItsMessage) {

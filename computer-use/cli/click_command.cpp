@@ -95,6 +95,7 @@ Clicked clickByPoint(const platform::RunningApplication& app, const ResolvedWind
   if (!value) fail("click needs --index <n> or --at <x>,<y>");
   auto offset = pointArgument(*value);
   if (!offset) fail("--at takes x,y");
+  if (auto off = offWindow("--at", *value, *offset, window.info.frame.size)) fail(*off);
   const Point origin = window.info.frame.origin;
   const Point at{origin.x + offset->x, origin.y + offset->y};
   if (auto pressed = pressAt(app, window, at)) return *pressed;

@@ -24,6 +24,8 @@ void dragCommand() {
   auto from = pointArgument(*fromValue);
   auto to = pointArgument(*toValue);
   if (!from || !to) fail("--from and --to take x,y");
+  // The drag may end anywhere (on another window, say), but it must take hold of this one.
+  if (auto off = offWindow("--from", *fromValue, *from, window.info.frame.size)) fail(*off);
   const platform::Point o = window.info.frame.origin;
   backgroundDrag(app.processIdentifier, {o.x + from->x, o.y + from->y}, {o.x + to->x, o.y + to->y}, o, window.info.id,
                  24);

@@ -36,4 +36,11 @@ std::optional<platform::Point> pointArgument(const std::string& value) {
   return platform::Point{numbers[0], numbers[1]};
 }
 
+std::optional<std::string> offWindow(const std::string& option, const std::string& value, platform::Point offset,
+                                     platform::Size size) {
+  if (offset.x >= 0 && offset.y >= 0 && offset.x < size.width && offset.y < size.height) return std::nullopt;
+  return option + " " + value + " is off the window, which is " + std::to_string(std::llround(size.width)) + "x" +
+         std::to_string(std::llround(size.height)) + ". Screenshot again and give a point of it.";
+}
+
 }  // namespace dorv

@@ -138,10 +138,19 @@ def _window_ids(raw):
     return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", raw or "")]
 
 
+# The window manager the desktop runs (scripts/with-desktop.sh --wm): "none" leaves the window
+# list to the server's tree and activation to the input focus.
+WINDOW_MANAGER = os.environ.get("TEST_WINDOW_MANAGER", "openbox")
+
+
 def client_windows():
-    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed)."""
+    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed; sway: its
+    tree's windows); without a window manager the root's children, top first."""
     if SESSION == "sway":
         return [v["id"] for v in _sway_views()]
+    if WINDOW_MANAGER == "none":
+        tree = _tool("xwininfo", "-root", "-children") or ""
+        return list(reversed([int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]))
     text = _tool("xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING")
     return list(reversed(_window_ids(_xprop_values(text, "_NET_CLIENT_LIST_STACKING"))))
 
@@ -158,9 +167,13 @@ def pointer():
 
 
 def active_window():
-    """The window id in _NET_ACTIVE_WINDOW (sway: of the focused window), or None."""
+    """The window id in _NET_ACTIVE_WINDOW (sway: of the focused window; without a window
+    manager: of the input focus), or None."""
     if SESSION == "sway":
         return next((v["id"] for v in _sway_views() if v["focused"]), None)
+    if WINDOW_MANAGER == "none":
+        focus = _tool("xdotool", "getwindowfocus")
+        return int(focus) if focus and focus.strip().isdigit() and int(focus) > 1 else None
     text = _tool("xprop", "-root", "-notype", "_NET_ACTIVE_WINDOW")
     ids = _window_ids(_xprop_values(text, "_NET_ACTIVE_WINDOW"))
     return ids[0] if ids and ids[0] else None
@@ -256,6 +269,9 @@ def activate(window, timeout=5.0):
     if SESSION == "sway":
         view = next(v for v in _sway_views() if v["id"] == window)
         sway_command(f"[con_id={view['con_id']}] focus")
+    elif WINDOW_MANAGER == "none":
+        subprocess.run(["xdotool", "windowraise", str(window), "windowfocus", str(window)], capture_output=True,
+                       timeout=10)
     else:
         subprocess.run(["xdotool", "windowactivate", str(window)], capture_output=True, timeout=10)
     wait_until(lambda: active_window() == window, timeout, what=f"window {hex(window)} active")

@@ -11,6 +11,7 @@
 
 #include "platform/linux/common/utf8.h"
 #include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/server_tree.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -53,7 +54,8 @@ void internWindowAtoms() {
                                       "_GTK_APPLICATION_ID",
                                       "_KDE_NET_WM_DESKTOP_FILE",
                                       "_NET_WM_DESKTOP",
-                                      "_NET_CURRENT_DESKTOP"};
+                                      "_NET_CURRENT_DESKTOP",
+                                      "WM_STATE"};
     for (const auto& [name, layer] : windowTypeLayers) names.push_back(name);
     internAtoms(names);
     return true;
@@ -294,16 +296,22 @@ std::optional<Toplevels> readToplevels(unsigned detail) {
   std::vector<WindowCookies> cookies = requestWindows(previous, detail, root);
   const auto stacking = cardinalItems(propertyReply(stackingCookie));
   const auto active = cardinalItems(propertyReply(activeCookie));
+  // Without an EWMH window manager the server's tree tells the windows and their order, and the
+  // input focus the active one.
+  const ServerTree tree = stacking ? ServerTree{} : readServerTree();
   const std::vector<Window> clients =
-      stacking ? std::vector<Window>(stacking->rbegin(), stacking->rend()) : std::vector<Window>{};
-  if (!stacking || clients != previous) {
+      stacking ? std::vector<Window>(stacking->rbegin(), stacking->rend()) : tree.clients;
+  if (clients != previous) {
     for (const WindowCookies& k : cookies) discard(k);
     cookies = requestWindows(clients, detail, root);
     previous = clients;
   }
-  if (!stacking) return std::nullopt;
   Toplevels result;
-  if (active && !active->empty() && (*active)[0] != None) result.active = static_cast<uint32_t>((*active)[0]);
+  if (!stacking) {
+    if (auto focused = focusedClient(tree)) result.active = static_cast<uint32_t>(*focused);
+  } else if (active && !active->empty() && (*active)[0] != None) {
+    result.active = static_cast<uint32_t>((*active)[0]);
+  }
   for (size_t i = 0; i < clients.size(); ++i)
     result.windows.push_back(readWindow(clients[i], cookies[i], detail, root));
   completeOwners(result.windows);
@@ -318,7 +326,8 @@ std::optional<Toplevel> readToplevel(Window window) {
   const auto stackingCookie = requestProperty(root, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const WindowCookies cookies = requestWindow(window, ToplevelDetail::placement, root);
   const auto stacking = cardinalItems(propertyReply(stackingCookie));
-  if (!stacking || std::find(stacking->begin(), stacking->end(), window) == stacking->end()) {
+  const auto clients = stacking ? *stacking : readServerTree().clients;
+  if (std::find(clients.begin(), clients.end(), window) == clients.end()) {
     discard(cookies);
     return std::nullopt;
   }
@@ -330,7 +339,8 @@ std::optional<Toplevel> readToplevel(Window window) {
 std::optional<Window> readActiveWindow() {
   if (connection() == nullptr) return std::nullopt;
   auto active = readCardinals(rootWindow(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-  if (!active || active->empty() || (*active)[0] == None) return std::nullopt;
+  if (!active) return focusedClient(readServerTree());
+  if (active->empty() || (*active)[0] == None) return std::nullopt;
   return static_cast<Window>((*active)[0]);
 }
 

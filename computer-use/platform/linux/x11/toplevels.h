@@ -1,6 +1,7 @@
 #pragma once
 // The window manager's managed client windows (EWMH) as the session's toplevels: one reader, on
-// xcb, that sends every request of a reading before it awaits the first answer.
+// xcb, that sends every request of a reading before it awaits the first answer. A session whose
+// window manager keeps no EWMH list (or that has none) is read from the server's tree.
 
 #include <X11/Xlib.h>
 
@@ -16,14 +17,14 @@ namespace platform::linux_desktop {
 // window come in one round trip and every window's properties in another; the windows of the
 // previous reading are asked about along with the list, so that when it has not changed, as
 // between the readings of one run, a reading costs one round trip (not counting the X-Resource
-// queries for windows without _NET_WM_PID). None without a window manager or X server.
+// queries for windows without _NET_WM_PID). None without an X server.
 std::optional<Toplevels> readToplevels(unsigned detail);
 
 // One managed client window with its title and placement, read in one round trip together with
 // the list that tells whether it is managed; none for a window that is not (any more).
 std::optional<Toplevel> readToplevel(Window window);
 
-// _NET_ACTIVE_WINDOW; none when no window is active.
+// _NET_ACTIVE_WINDOW, else the client with the input focus; none when no window is active.
 std::optional<Window> readActiveWindow();
 
 // The window's desktop (_NET_WM_DESKTOP) when it is not the shown one (_NET_CURRENT_DESKTOP)

@@ -12,10 +12,11 @@
 namespace platform::linux_desktop {
 namespace {
 
-bool offersFrameExtentsRequest(Display* d) {
-  auto supported = readCardinals(DefaultRootWindow(d), atom("_NET_SUPPORTED"), XA_ATOM);
-  return supported &&
-         std::find(supported->begin(), supported->end(), atom("_NET_REQUEST_FRAME_EXTENTS")) != supported->end();
+// Whether the window manager says it handles the request (_NET_SUPPORTED, read once a run):
+// without one, or with one of the old kind, the server is asked directly.
+bool supports(const char* request) {
+  static const auto supported = readCardinals(DefaultRootWindow(display()), atom("_NET_SUPPORTED"), XA_ATOM);
+  return supported && std::find(supported->begin(), supported->end(), atom(request)) != supported->end();
 }
 
 // A window that is never mapped, watched for the property the window manager sets on it.
@@ -52,11 +53,21 @@ bool activateWindow(Window window) {
                         {static_cast<long>(*desktop), CurrentTime, 0, 0, 0});
   // Source 2: a pager acting for the user, which window managers obey without focus
   // stealing prevention.
-  return sendToWindowManager(window, atom("_NET_ACTIVE_WINDOW"), {2, CurrentTime, 0, 0, 0});
+  if (supports("_NET_ACTIVE_WINDOW"))
+    return sendToWindowManager(window, atom("_NET_ACTIVE_WINDOW"), {2, CurrentTime, 0, 0, 0});
+  // An old manager is asked by the raise (a configure request it is sent); the focus is the
+  // server's.
+  return checked([&](Display* d) {
+    XRaiseWindow(d, window);
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+  });
 }
 
 bool raiseWindow(Window window) {
-  return sendToWindowManager(window, atom("_NET_RESTACK_WINDOW"), {2, None, Above, 0, 0});
+  if (display() == nullptr) return false;
+  if (supports("_NET_RESTACK_WINDOW"))
+    return sendToWindowManager(window, atom("_NET_RESTACK_WINDOW"), {2, None, Above, 0, 0});
+  return checked([&](Display* d) { XRaiseWindow(d, window); });
 }
 
 bool windowManagerRoundTrip(double seconds) {
@@ -64,8 +75,16 @@ bool windowManagerRoundTrip(double seconds) {
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   Display* d = display();
-  static const bool offered = d != nullptr && offersFrameExtentsRequest(d);
-  if (!offered) return false;
+  if (d == nullptr) return false;
+  // Some managers list the request and never answer it (fluxbox 1.3): one that let a short wait
+  // pass unanswered is not waited for again in the run, and the server's own round trip is all
+  // the proof there is, as without a manager.
+  constexpr double answerSeconds = 0.25;
+  static bool answers = supports("_NET_REQUEST_FRAME_EXTENTS");
+  if (!answers) {
+    XSync(d, False);
+    return false;
+  }
   const Window window = askingWindow(d);
   const Atom extents = atom("_NET_FRAME_EXTENTS");
   XEvent event{};
@@ -78,11 +97,16 @@ bool windowManagerRoundTrip(double seconds) {
   request.xclient.format = 32;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
   XFlush(d);
+  const auto asked = Clock::now();
   for (;;) {
     while (XCheckTypedWindowEvent(d, window, PropertyNotify, &event))
       if (event.xproperty.atom == extents) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
+    if (Clock::now() - asked > std::chrono::duration<double>(answerSeconds)) {
+      answers = false;
+      return false;
+    }
     pollfd connection{ConnectionNumber(d), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(std::min<long long>(left, 50)));
     // Reads what arrived into Xlib's queue (and notices a lost connection).
