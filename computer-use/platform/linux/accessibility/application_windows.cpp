@@ -1,6 +1,7 @@
 #include "platform/linux/accessibility/application_windows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/accessibility/window_pairing.h"
@@ -73,7 +74,10 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
     if (!pairs[i]) continue;
     taken[pairs[i]->toplevel] = true;
     windows[i].toplevel = toplevels[pairs[i]->toplevel];
-    setWindowOrigin(atspiElement(windows[i].element)->accessible(), pairs[i]->origin);
+    std::optional<WindowMapping> mapping;
+    if (pairs[i]->origin || pairs[i]->scale != 1)
+      mapping = WindowMapping{pairs[i]->origin.value_or(Point{}), pairs[i]->scale};
+    setWindowMapping(atspiElement(windows[i].element)->accessible(), mapping);
   }
   for (size_t i = 0; i < toplevels.size(); ++i)
     if (!taken[i]) windows.push_back({plainWindowHandle(toplevels[i].id, application.pid()), toplevels[i]});
@@ -123,11 +127,12 @@ AXUIElement elementAt(const AtspiElement& application, int x, int y) {
   AXUIElement current;
   for (auto& w : matchedWindows(application, desktop))
     if (w.toplevel && w.toplevel->id == top->id) current = w.element;
-  // A native Wayland client knows only its window's own coordinates.
-  if (top->nativeWayland && atspiElement(current))
-    if (auto origin = windowOrigin(atspiElement(current)->accessible())) {
-      x -= static_cast<int>(origin->x);
-      y -= static_cast<int>(origin->y);
+  // A toolkit that knows only its window's own coordinates (GTK 4 on X11, a native Wayland
+  // client), or only its own points, is asked in them.
+  if (atspiElement(current))
+    if (auto m = windowMapping(atspiElement(current)->accessible())) {
+      x = static_cast<int>(std::floor((x - m->origin.x) / m->scale));
+      y = static_cast<int>(std::floor((y - m->origin.y) / m->scale));
     }
   for (int depth = 0; current && atspiElement(current) && depth < 64; ++depth) {
     AtspiAccessible* a = atspiElement(current)->accessible();

@@ -27,11 +27,17 @@ struct AccessibleWindowFacts {
 
 struct Pairing {
   size_t toplevel = 0;  // index into the toplevels
-  // Where the toolkit's (0,0) is on the screen, for a toolkit that reports no screen position.
+  // Where the toolkit's (0,0) is on the screen, for a toolkit that reports no screen position or
+  // reports it in points of its own scale.
   std::optional<Point> origin;
+  // How many pixels a point of the toolkit covers (GDK_SCALE, QT_SCALE_FACTOR): its window is
+  // that many times larger than it reports.
+  double scale = 1;
 };
 
-// For each accessible window its toplevel, or none: the best agreement of geometry, then of
+// For each accessible window its toplevel, or none: the best agreement of geometry (at the
+// toolkit's scale, when its window is a whole multiple of a quarter larger than it says, a
+// scale of 1 preferred), then of
 // title, then the toplevel nearest the top of the stack (toplevels are given front to back, each
 // with its placement), each toplevel to one accessible window; a process's only accessible window
 // goes with its only toplevel whatever they report. All toplevels belong to the windows' process.

@@ -33,6 +33,7 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
     size_t expected;
     std::optional<Point> origin;
     std::optional<Point> contentOffset = std::nullopt;
+    double scale = 1;
   };
   const Rect elsewhere = rect(600, 300, 400, 300);
   const std::vector<Row> rows = {
@@ -57,6 +58,34 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
         client(elsewhere, elsewhere)},
        0,
        Point{110, 56}},
+      // A toolkit at a scale of its own reports its points (measured at 2560x1600): its window is
+      // put where it is, the frame's pixel rounding left out.
+      {"GTK3 at GDK_SCALE=2: the frame in points",
+       rect(399, 133, 482, 533),
+       {client(elsewhere, elsewhere), client(rect(800, 287, 960, 1040), rect(799, 267, 962, 1065))},
+       1,
+       Point{1, 1},
+       std::nullopt,
+       2},
+      {"GTK4 at GDK_SCALE=2: no position, the content in points",
+       rect(0, 0, 355, 486),
+       {client(rect(915, 329, 730, 992), rect(915, 329, 730, 992), "", rect(925, 339, 710, 972))},
+       0,
+       Point{925, 339},
+       std::nullopt,
+       2},
+      {"Qt at QT_SCALE_FACTOR=1.5: the client area in points",
+       rect(503, 288, 700, 500),
+       {client(elsewhere, elsewhere), client(rect(755, 432, 1050, 750), rect(754, 412, 1052, 775))},
+       1,
+       Point{0.5, 0},
+       std::nullopt,
+       1.5},
+      {"a window a little larger than its toolkit says is no scale",
+       rect(0, 0, 500, 400),
+       {client(rect(0, 0, 560, 440), rect(0, 0, 560, 440))},
+       0,
+       std::nullopt},
       // A native Wayland client's extents are its surface's, the shadow included, at (0,0).
       {"GTK3 floating in sway: the shadow measured from the content",
        rect(0, 0, 1467, 784),
@@ -93,6 +122,7 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
     ASSERT_TRUE(pairs[0]) << row.toolkit;
     EXPECT_EQ(pairs[0]->toplevel, row.expected) << row.toolkit;
     EXPECT_EQ(pairs[0]->origin, row.origin) << row.toolkit;
+    EXPECT_EQ(pairs[0]->scale, row.scale) << row.toolkit;
   }
 }
 
@@ -121,6 +151,15 @@ TEST(WindowPairing, EqualGeometryGoesByTitleThenTheTopOfTheStackAndEachClientOnc
   ASSERT_TRUE(dialog[0] && dialog[1]);
   EXPECT_EQ(dialog[0]->toplevel, 0u);
   EXPECT_EQ(dialog[1]->toplevel, 1u);
+  // A dialog half its main window's size, both without a position: each goes with its own
+  // window at a scale of 1, not the dialog with the main window at 2.
+  auto halves = pairWindows({facts(rect(0, 0, 300, 200)), facts(rect(0, 0, 600, 400))},
+                            {client(rect(100, 100, 600, 400), rect(100, 100, 600, 400)),
+                             client(rect(250, 200, 300, 200), rect(250, 200, 300, 200))});
+  ASSERT_TRUE(halves[0] && halves[1]);
+  EXPECT_EQ(halves[0]->toplevel, 1u);
+  EXPECT_EQ(halves[0]->scale, 1);
+  EXPECT_EQ(halves[1]->toplevel, 0u);
 }
 
 }  // namespace
