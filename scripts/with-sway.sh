@@ -6,8 +6,9 @@
 #
 # sway refuses to run as root, so as root (CI) the session and the command run as the ordinary
 # user dorv-sway, made once. That user cannot read a build tree under /root: what the command
-# must run is copied into the run's private folder (--copy PATH, a file or a folder), and every
-# word of the command that names a copied path is replaced by the copy's path.
+# must run is copied into the run's private folder (--copy PATH, a file or a folder; files land
+# side by side), and every word of the command that names a copied path, alone or as the value of
+# NAME=PATH, is replaced by the copy's path.
 #
 # Inside, the command finds WAYLAND_DISPLAY, SWAYSOCK, DISPLAY (Xwayland's),
 # DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and HOME (all private) and TEST_RUN_DIR, and nothing
@@ -89,7 +90,13 @@ for path in "${copies[@]}"; do
   copied["$path"]=$dest
 done
 command=()
-for word in "$@"; do command+=("${copied[$word]:-$word}"); done
+for word in "$@"; do
+  if [[ "$word" =~ ^([A-Za-z_][A-Za-z0-9_]*)=(.+)$ ]] && [ -n "${copied[${BASH_REMATCH[2]}]:-}" ]; then
+    command+=("${BASH_REMATCH[1]}=${copied[${BASH_REMATCH[2]}]}")
+  else
+    command+=("${copied[$word]:-$word}")
+  fi
+done
 
 # Output modes are device pixels: the layout stays 1280x800 at any scale.
 width=$(awk -v s="$scale" 'BEGIN { printf "%d", 1280 * s + 0.5 }')

@@ -96,7 +96,8 @@ TEST_F(ActingCommands, AScreenshotThatCapturesNothingAsksForThePermission) {
   EXPECT_FALSE(desktop.system.fileExists(activityPath));
   EXPECT_EQ(answer({"screenshot"}, 1)["error"], "screenshot needs an app");
 
-  // A minimised window or one on another desktop is said to be so, and asks for no permission.
+  // A minimised window, one on another desktop or one covered where only what is on top can be
+  // captured is said to be so, and asks for no permission.
   desktop.system.removeFile(activityDir + "/needs-permission");
   desktop.windowServer.hidden[7] = platform::HiddenReason::minimised;
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
@@ -106,6 +107,10 @@ TEST_F(ActingCommands, AScreenshotThatCapturesNothingAsksForThePermission) {
   EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
             "Window 7 is on another desktop, so it can't be captured. Run `focus` with --window 7 to go there, "
             "then screenshot again.");
+  desktop.windowServer.hidden[7] = platform::HiddenReason::covered;
+  EXPECT_EQ(answer({"screenshot", "Notes"}, 1)["error"],
+            "Window 7 is covered by another window, so it can't be captured. Run `focus` with --window 7 to bring "
+            "it to the front, or move the other window away, then screenshot again.");
   EXPECT_FALSE(desktop.system.fileExists(activityDir + "/needs-permission"));
 
   // An image that cannot be written names the path, is no screenshot either and leaves no

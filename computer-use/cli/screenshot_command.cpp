@@ -31,6 +31,9 @@ namespace {
     case platform::HiddenReason::otherDesktop:
       fail("Window " + id + " is on another desktop, so it can't be captured. Run `focus` with --window " + id +
            " to go there, then screenshot again.");
+    case platform::HiddenReason::covered:
+      fail("Window " + id + " is covered by another window, so it can't be captured. Run `focus` with --window " + id +
+           " to bring it to the front, or move the other window away, then screenshot again.");
     case platform::HiddenReason::unknown: break;
   }
   askDorvForPermissionSetup();

@@ -55,6 +55,27 @@ const std::pair<const char*, Handler> handlers[] = {
     {"focus", focusCommand},
 };
 
+// What the session may withhold that a command needs: the capture of its window, or keys and the
+// pointer where the application takes no other input (a background route that works needs
+// neither, but one that does not would end in a success that did nothing).
+unsigned permissionsNeeded(const std::string& word) {
+  if (word == "screenshot") return platform::Permission::screenCapture;
+  if (word == "click" || word == "type" || word == "key" || word == "drag") return platform::Permission::input;
+  return 0;
+}
+
+std::string missingPermissionMessage(const platform::MissingPermissions& missing) {
+  const bool capture = missing.permissions & platform::Permission::screenCapture;
+  const bool input = missing.permissions & platform::Permission::input;
+  const std::string what = capture && input ? "capture windows and send keys and clicks"
+                           : capture        ? "capture windows"
+                                            : "send keys and clicks";
+  // The one setup there is today: KDE Plasma's desktop file (missing.setup).
+  return "KDE Plasma lets Dorv " + what +
+         " only once Dorv's desktop file is installed. Dorv is opening its setup panel; tell the user to run Dorv's "
+         "install step there, which puts that file in place, then try again.";
+}
+
 // Disarmed however the run ends, also by the exit of a failure in the unit tests.
 struct RunBound {
   explicit RunBound(double seconds) { armWatchdog(seconds); }
@@ -93,6 +114,13 @@ int run(int argc, char** argv) {
     fail(
         "Accessibility isn't granted to Dorv, the app that launched this helper. Dorv is opening "
         "its setup panel; tell the user to grant Accessibility and Screen Recording there.");
+  }
+  if (const unsigned needed = permissionsNeeded(first)) {
+    const auto missing = platform::windowServer().missingPermissions(needed);
+    if (missing.permissions != 0) {
+      askDorvForPermissionSetup();
+      fail(missingPermissionMessage(missing));
+    }
   }
 
   // Only a command that acts gives the front application back; help and the listings touch none.

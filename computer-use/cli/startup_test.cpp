@@ -76,6 +76,48 @@ TEST(PermissionGate, AFailedWriteLeavesNoRequestAndStillFails) {
   EXPECT_FALSE(desktop.system.fileExists(permissionFile));
 }
 
+TEST(PermissionGate, WhatTheSessionWithholdsStopsTheCommandsThatNeedItAndNamesTheStep) {
+  using platform::Permission::input;
+  using platform::Permission::screenCapture;
+  const std::string capture =
+      "KDE Plasma lets Dorv capture windows only once Dorv's desktop file is installed. Dorv is opening its setup "
+      "panel; tell the user to run Dorv's install step there, which puts that file in place, then try again.";
+  const std::string keys =
+      "KDE Plasma lets Dorv send keys and clicks only once Dorv's desktop file is installed. Dorv is opening its "
+      "setup panel; tell the user to run Dorv's install step there, which puts that file in place, then try again.";
+  const std::string noApp = "No running app matches \"x\". Run `apps` to list them.";
+  struct Row {
+    unsigned withheld;
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Row rows[] = {
+      {screenCapture | input, {"screenshot", "x"}, capture},
+      {screenCapture | input, {"click", "x", "--index", "0"}, keys},
+      {screenCapture | input, {"type", "x", "--text", "a"}, keys},
+      {screenCapture | input, {"key", "x", "a"}, keys},
+      {screenCapture | input, {"drag", "x", "--from", "1,1", "--to", "2,2"}, keys},
+      // What a command does not need is not asked for; the listings, focus and open need nothing.
+      {screenCapture, {"click", "x", "--index", "0"}, noApp},
+      {input, {"screenshot", "x"}, noApp},
+      {screenCapture | input, {"windows", "x"}, noApp},
+      {screenCapture | input, {"focus", "x"}, noApp},
+      {screenCapture | input, {"open", "x"}, ""},
+      {0, {"screenshot", "x"}, noApp},
+  };
+  for (const Row& row : rows) {
+    ScriptedDesktop desktop;
+    desktop.windowServer.withheld = {row.withheld, platform::PermissionSetup::kdeDesktopFile};
+    auto result = runProgram(desktop, row.words);
+    const Json object = Json::parse(result.output);
+    if (!row.error.empty()) {
+      EXPECT_EQ(object["error"], row.error) << row.words[0] << " " << row.withheld;
+    }
+    const bool asked = row.error == capture || row.error == keys;
+    EXPECT_EQ(desktop.system.fileExists(permissionFile), asked) << row.words[0] << " " << row.withheld;
+  }
+}
+
 TEST(Options, TakeTheFirstPairAndLeaveLoneFlags) {
   ScriptedDesktop desktop;
   args = {"a", "--index", "--at", "b", "--index", "7"};

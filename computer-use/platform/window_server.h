@@ -34,8 +34,27 @@ inline const std::string width = "Width";
 inline const std::string height = "Height";
 }  // namespace BoundsKey
 
-// Why a window of the list is not shown, as far as the window server can tell.
-enum class HiddenReason { unknown, minimised, otherDesktop };
+// Why a window of the list is not shown, or not in full, as far as the window server can tell:
+// covered is another window drawn over part of it where the system keeps no window's own pixels.
+enum class HiddenReason { unknown, minimised, otherDesktop, covered };
+
+// What a session may withhold from a program until the user has done a setup step.
+namespace Permission {
+inline constexpr unsigned screenCapture = 1;  // windows' pixels
+inline constexpr unsigned input = 2;          // keys and the pointer sent as the user's
+}  // namespace Permission
+
+// The setup step that gives them.
+enum class PermissionSetup {
+  // KDE Plasma: a desktop file naming the program and the interfaces it uses, which the install
+  // step puts in place.
+  kdeDesktopFile,
+};
+
+struct MissingPermissions {
+  unsigned permissions = 0;  // Permission bits; 0 when none is missing
+  PermissionSetup setup = PermissionSetup::kdeDesktopFile;
+};
 
 class WindowServer {
  public:
@@ -45,9 +64,14 @@ class WindowServer {
   // cannot be asked. Never throws; a window that vanishes during the query is left out.
   virtual std::optional<Value> copyWindowInfo(uint32_t options, uint32_t relativeToWindow) = 0;
 
-  // Whether the window is minimised or on a desktop other than the shown one; unknown when it
-  // is neither, is gone, or the window server does not say.
+  // Whether the window is minimised, on a desktop other than the shown one, or covered where only
+  // what is on top can be captured; unknown when it is none of these, is gone, or the window
+  // server does not say.
   virtual HiddenReason hiddenReason(uint32_t windowId) = 0;
+
+  // Which of the wanted permissions (Permission bits) the session withholds from this program,
+  // and the step that gives them; none where the session needs no step, or cannot say.
+  virtual MissingPermissions missingPermissions(unsigned wanted) = 0;
 
   // Whether the window server can be asked at all; false when it did not answer within its
   // limit (every other call then gives absence at once).

@@ -1,7 +1,10 @@
 """Helpers for the end-to-end tests of dorv-computer-use on the headless desktop.
 
 The tests run inside scripts/with-desktop.sh (DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME are
-private there). The environment names the programs under test:
+private there), or inside scripts/with-sway.sh, where SWAYSOCK names the session's sway: the
+windows, the active one and activation then come from sway's IPC, and window ids are the
+program's (an Xwayland window's X id, a native window's container id with the top bit set).
+The environment names the programs under test:
   DORV_COMPUTER_USE  path of the dorv-computer-use binary
   FIXTURES_DIR       build directory of tests/computer-use/fixtures
 
@@ -34,6 +37,9 @@ WIDGET_FACTORY = "gtk3-widget-factory"
 
 # xprop and xwininfo print UTF-8 titles only in a UTF-8 locale.
 _TOOL_ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+# The kind of session the tests run in: "sway" or "x11".
+SESSION = "sway" if os.environ.get("SWAYSOCK") else "x11"
 
 
 # One element line of a screenshot, such as [2] Button "OK" value="x" @120,45.
@@ -138,8 +144,10 @@ WINDOW_MANAGER = os.environ.get("TEST_WINDOW_MANAGER", "openbox")
 
 
 def client_windows():
-    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed); without a
-    window manager the root's children, top first."""
+    """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed; sway: its
+    tree's windows); without a window manager the root's children, top first."""
+    if SESSION == "sway":
+        return [v["id"] for v in _sway_views()]
     if WINDOW_MANAGER == "none":
         tree = _tool("xwininfo", "-root", "-children") or ""
         return list(reversed([int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]))
@@ -148,7 +156,10 @@ def client_windows():
 
 
 def pointer():
-    """The pointer's position on the screen, as (x, y)."""
+    """The pointer's position on the screen, as (x, y); None in a sway session, which does not
+    tell it."""
+    if SESSION == "sway":
+        return None
     out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
                          timeout=10, check=True).stdout
     values = dict(line.split("=", 1) for line in out.split())
@@ -156,8 +167,10 @@ def pointer():
 
 
 def active_window():
-    """The window id in _NET_ACTIVE_WINDOW (without a window manager: of the input focus), or
-    None."""
+    """The window id in _NET_ACTIVE_WINDOW (sway: of the focused window; without a window
+    manager: of the input focus), or None."""
+    if SESSION == "sway":
+        return next((v["id"] for v in _sway_views() if v["focused"]), None)
     if WINDOW_MANAGER == "none":
         focus = _tool("xdotool", "getwindowfocus")
         return int(focus) if focus and focus.strip().isdigit() and int(focus) > 1 else None
@@ -167,20 +180,29 @@ def active_window():
 
 
 class ActiveWindowSpy:
-    """Watches _NET_ACTIVE_WINDOW while the with-block runs; .activated lists every window that
-    was made active meanwhile, in order."""
+    """Watches _NET_ACTIVE_WINDOW (sway: its window focus events) while the with-block runs;
+    .activated lists every window that was made active meanwhile, in order."""
 
     def __enter__(self):
-        self._spy = subprocess.Popen(["xprop", "-root", "-notype", "-spy", "_NET_ACTIVE_WINDOW"],
-                                     stdout=subprocess.PIPE, env=_TOOL_ENV, text=True)
-        self._spy.stdout.readline()  # the value at the start, printed before any change
+        if SESSION == "sway":
+            self._spy = subprocess.Popen(["swaymsg", "-t", "subscribe", "-m", '["window"]'], stdout=subprocess.PIPE,
+                                         text=True)
+            self._spy.stdout.readline()  # the subscription's answer, given before any event
+        else:
+            self._spy = subprocess.Popen(["xprop", "-root", "-notype", "-spy", "_NET_ACTIVE_WINDOW"],
+                                         stdout=subprocess.PIPE, env=_TOOL_ENV, text=True)
+            self._spy.stdout.readline()  # the value at the start, printed before any change
         return self
 
     def __exit__(self, *exc):
         time.sleep(0.3)  # changes the server has made reach the spy
         self._spy.terminate()
         out, _ = self._spy.communicate(timeout=5)
-        self.activated = [ids[0] for ids in map(_window_ids, out.splitlines()) if ids and ids[0]]
+        if SESSION == "sway":
+            events = [json.loads(line) for line in out.splitlines() if line.strip()]
+            self.activated = [_sway_window_id(e["container"]) for e in events if e.get("change") == "focus"]
+        else:
+            self.activated = [ids[0] for ids in map(_window_ids, out.splitlines()) if ids and ids[0]]
 
 
 def window_facts(window):
@@ -188,6 +210,8 @@ def window_facts(window):
     {"id", "pid", "title", "wm_class": [instance, class], "types": [...], "states": [...],
      "frame": [x, y, width, height] (client rectangle grown by _NET_FRAME_EXTENTS, root
      coordinates), "viewable": bool}."""
+    if SESSION == "sway":
+        return next((_sway_facts(v) for v in _sway_views() if v["id"] == window), None)
     wid = hex(window)
     props = _tool("xprop", "-id", wid, "-notype", "_NET_WM_PID", "_NET_WM_NAME", "WM_NAME",
                   "WM_CLASS", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS")
@@ -221,6 +245,8 @@ def window_facts(window):
 
 def windows_of(pid):
     """Facts of the managed windows whose _NET_WM_PID is pid, front to back."""
+    if SESSION == "sway":
+        return [_sway_facts(v) for v in _sway_views() if v["pid"] == pid]
     facts = (window_facts(w) for w in client_windows())
     return [f for f in facts if f and f["pid"] == pid]
 
@@ -240,12 +266,65 @@ def wait_settled(window, timeout=5.0, interval=0.15):
 
 def activate(window, timeout=5.0):
     """Makes a window the active one (as a user would) and waits until it is."""
-    if WINDOW_MANAGER == "none":
+    if SESSION == "sway":
+        view = next(v for v in _sway_views() if v["id"] == window)
+        sway_command(f"[con_id={view['con_id']}] focus")
+    elif WINDOW_MANAGER == "none":
         subprocess.run(["xdotool", "windowraise", str(window), "windowfocus", str(window)], capture_output=True,
                        timeout=10)
     else:
         subprocess.run(["xdotool", "windowactivate", str(window)], capture_output=True, timeout=10)
     wait_until(lambda: active_window() == window, timeout, what=f"window {hex(window)} active")
+
+
+# ---------------------------------------------------------------------------------------
+# Facts from sway, through swaymsg
+
+_NATIVE_WINDOW_BIT = 0x80000000
+
+
+def sway_command(command):
+    """Runs a sway command; raises when sway refuses any part of it."""
+    done = subprocess.run(["swaymsg", "--", command], capture_output=True, timeout=10, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"swaymsg {command!r}: {done.stdout}{done.stderr}")
+
+
+def _sway_window_id(node):
+    """The program's id of a window: an Xwayland window's X id, else the container id with the
+    top bit set."""
+    if node.get("shell") == "xwayland" and node.get("window"):
+        return node["window"]
+    return node["id"] | _NATIVE_WINDOW_BIT
+
+
+def _sway_views():
+    """Every window of sway's tree, in the tree's order: id, con_id, pid, title, app_id or
+    WM_CLASS, frame (the client's own area in layout coordinates), visible, focused."""
+    done = subprocess.run(["swaymsg", "-t", "get_tree", "-r"], capture_output=True, timeout=10, text=True)
+    views = []
+
+    def walk(node):
+        children = node.get("nodes", []) + node.get("floating_nodes", [])
+        if node.get("pid") and not children:
+            rect, inner = node["rect"], node["window_rect"]
+            props = node.get("window_properties") or {}
+            views.append({
+                "id": _sway_window_id(node), "con_id": node["id"], "pid": node["pid"], "title": node.get("name") or "",
+                "wm_class": [props.get("instance", node.get("app_id") or ""), props.get("class", node.get("app_id") or "")],
+                "frame": [rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]],
+                "visible": bool(node.get("visible")), "focused": bool(node.get("focused")),
+            })
+        for child in children:
+            walk(child)
+    walk(json.loads(done.stdout))
+    return views
+
+
+def _sway_facts(view):
+    """A window's facts in the shape window_facts gives them."""
+    return {"id": view["id"], "pid": view["pid"], "title": view["title"], "wm_class": view["wm_class"], "types": [],
+            "states": [], "frame": view["frame"], "viewable": view["visible"]}
 
 
 # ---------------------------------------------------------------------------------------

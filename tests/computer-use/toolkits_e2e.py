@@ -99,11 +99,10 @@ class Gtk4Calculator(Behind):
         self.act_for_real("type", "--text", "*4", "--keys")
         self.act_for_real("key", "Return")
         self.display("40")
-        # GTK 4 takes the pointer only for real too; the user's pointer is put back afterwards.
-        pointer = desktop.pointer()
+        # The button at a point is found in GTK 4's own coordinates (its window's, in its own
+        # points at a scale) and pressed in the background.
         seven = self.line("Button", "7")
-        self.act_for_real("click", "--at", f"{seven.x},{seven.y}")
-        self.assertEqual(desktop.pointer(), pointer)
+        self.assertEqual(self.act("click", "--at", f"{seven.x},{seven.y}")["via"], "AXPress")
         self.display("7")
         mode = self.line("Button", "Basic")
         self.assertEqual(self.act("click", "--index", str(mode.index))["via"], "AXPress")

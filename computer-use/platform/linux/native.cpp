@@ -1,15 +1,22 @@
 // The Linux desktop as the program runs on it: the platform's parts on the session's display
-// server. The only place outside x11/ that names X11: the session's display server is chosen here.
+// server. The only place that names the kinds of session: the session's display server is chosen
+// here.
 
 #include <glib.h>
+
+#include <cstdlib>
 
 #include "platform/linux/accessibility/accessibility.h"
 #include "platform/linux/display/display_server.h"
 #include "platform/linux/display/window_server.h"
 #include "platform/linux/input/events.h"
 #include "platform/linux/input/private_framework.h"
+#include "platform/linux/kwin/kwin_session.h"
+#include "platform/linux/plugins/display_server_plugins.h"
 #include "platform/linux/plugins/loaded_capture.h"
+#include "platform/linux/plugins/loaded_display_server.h"
 #include "platform/linux/system/system.h"
+#include "platform/linux/wlroots/sway_ipc.h"
 #include "platform/linux/workspace/desktop_entries.h"
 #include "platform/linux/workspace/workspace.h"
 #include "platform/linux/x11/x11_display_server.h"
@@ -30,6 +37,29 @@ bool silenceGLib() {
   return true;
 }
 
+// How long the session bus may take to say which compositor runs a Wayland session.
+constexpr double compositorQueryLimitSeconds = 1.0;
+
+// A Wayland session, as libwayland finds its display.
+bool waylandSession() {
+  for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+  return false;
+}
+
+// The session's display server, found as the desktop's own clients find it. A compositor's comes
+// from its plugin and is given X11's for Xwayland's windows.
+std::unique_ptr<linux_desktop::DisplayServer> sessionDisplayServer() {
+  using namespace linux_desktop;
+  if (!waylandSession()) return makeX11DisplayServer();
+  if (sway::socketPath()) return loadedDisplayServer(wlrootsPluginName, makeX11DisplayServer());
+  if (kwin::runsTheSession(compositorQueryLimitSeconds))
+    return loadedDisplayServer(kwinPluginName, makeX11DisplayServer());
+  // GNOME Shell's display server goes here, found by its name on the session bus. Until it comes,
+  // and in a session of any other compositor, X11's serves Xwayland's windows as it can.
+  return makeX11DisplayServer();
+}
+
 // Every command past help names applications by their desktop files, which the matching reads
 // whole: they are read while the display server's connection is set up.
 void readDesktopFilesWhileConnecting() { linux_desktop::installedDesktopFiles().readAll(); }
@@ -40,7 +70,7 @@ Platform nativePlatform() {
   using namespace linux_desktop;
   static const bool ready = [] {
     silenceGLib();
-    installDisplayServer(makeX11DisplayServer());
+    installDisplayServer(sessionDisplayServer());
     return true;
   }();
   (void)ready;

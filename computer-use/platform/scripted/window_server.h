@@ -15,6 +15,7 @@ class ScriptedWindowServer : public WindowServer {
   // What the window server answers; none means it cannot be asked.
   std::optional<Value> windowList = Value(Array{});
   std::map<uint32_t, HiddenReason> hidden;
+  MissingPermissions withheld;
   bool answering = true;
 
   // Appends a well-formed entry of layer 0, or any value as an entry.
@@ -26,6 +27,9 @@ class ScriptedWindowServer : public WindowServer {
   HiddenReason hiddenReason(uint32_t windowId) override {
     auto it = hidden.find(windowId);
     return it == hidden.end() ? HiddenReason::unknown : it->second;
+  }
+  MissingPermissions missingPermissions(unsigned wanted) override {
+    return {withheld.permissions & wanted, withheld.setup};
   }
   bool answers() override { return answering; }
 

@@ -1,5 +1,8 @@
 #include "platform/linux/accessibility/application_windows.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/accessibility/window_pairing.h"
 #include "platform/linux/atspi/roles.h"
@@ -19,6 +22,20 @@ std::optional<std::string> name(const AtspiElement& element) {
   return takeString(text);
 }
 
+// Where a window's content starts in its own coordinates: the least position of its laid-out
+// children, around which a native Wayland toolkit draws its shadow. None without any.
+std::optional<Point> contentOffset(const AtspiElement& window) {
+  std::optional<Point> least;
+  for (auto& child : children(window, false)) {
+    const AtspiElement* c = atspiElement(child);
+    auto x = c ? c->reportedExtents() : std::nullopt;
+    // Offscreen children are at INT_MIN.
+    if (!x || x->x < 0 || x->y < 0 || x->width <= 0 || x->height <= 0) continue;
+    least = Point{std::min<double>(least ? least->x : x->x, x->x), std::min<double>(least ? least->y : x->y, x->y)};
+  }
+  return least;
+}
+
 // The toplevels with their placements: none without a display server.
 Toplevels desktopNow() { return displayServer().toplevels(ToplevelDetail::placement).value_or(Toplevels{}); }
 
@@ -35,6 +52,11 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
   std::vector<Toplevel> toplevels;
   for (const Toplevel& t : desktop.windows)
     if (t.pid == application.pid() && t.placement) toplevels.push_back(t);
+  // Where the compositor does not tell where a native client's surface is, the client's shadow is
+  // measured.
+  const bool surfaceUnknown = std::any_of(toplevels.begin(), toplevels.end(), [](const Toplevel& t) {
+    return t.nativeWayland && t.placement->client == t.placement->content;
+  });
   std::vector<AccessibleWindowFacts> facts;
   for (auto& window : windows) {
     const AtspiElement& w = *atspiElement(window.element);
@@ -43,6 +65,7 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
       f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
     // Titles only tell windows apart: one window needs none.
     if (toplevels.size() > 1) f.title = name(w).value_or("");
+    if (surfaceUnknown && f.extents && f.extents->origin == Point{}) f.contentOffset = contentOffset(w);
     facts.push_back(f);
   }
   std::vector<bool> taken(toplevels.size(), false);
@@ -51,7 +74,10 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
     if (!pairs[i]) continue;
     taken[pairs[i]->toplevel] = true;
     windows[i].toplevel = toplevels[pairs[i]->toplevel];
-    setWindowOrigin(atspiElement(windows[i].element)->accessible(), pairs[i]->origin);
+    std::optional<WindowMapping> mapping;
+    if (pairs[i]->origin || pairs[i]->scale != 1)
+      mapping = WindowMapping{pairs[i]->origin.value_or(Point{}), pairs[i]->scale};
+    setWindowMapping(atspiElement(windows[i].element)->accessible(), mapping);
   }
   for (size_t i = 0; i < toplevels.size(); ++i)
     if (!taken[i]) windows.push_back({plainWindowHandle(toplevels[i].id, application.pid()), toplevels[i]});
@@ -101,6 +127,13 @@ AXUIElement elementAt(const AtspiElement& application, int x, int y) {
   AXUIElement current;
   for (auto& w : matchedWindows(application, desktop))
     if (w.toplevel && w.toplevel->id == top->id) current = w.element;
+  // A toolkit that knows only its window's own coordinates (GTK 4 on X11, a native Wayland
+  // client), or only its own points, is asked in them.
+  if (atspiElement(current))
+    if (auto m = windowMapping(atspiElement(current)->accessible())) {
+      x = static_cast<int>(std::floor((x - m->origin.x) / m->scale));
+      y = static_cast<int>(std::floor((y - m->origin.y) / m->scale));
+    }
   for (int depth = 0; current && atspiElement(current) && depth < 64; ++depth) {
     AtspiAccessible* a = atspiElement(current)->accessible();
     AtspiComponent* component = atspi_accessible_get_component_iface(a);

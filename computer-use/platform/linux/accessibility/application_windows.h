@@ -11,7 +11,7 @@ namespace platform::linux_desktop {
 
 // A top-level window of an application and the toplevel it stands for (same process, paired by
 // accessibility/window_pairing.h); for a toolkit without screen positions, the window's origin
-// is noted for the extents of everything in it (setWindowOrigin). The process's toplevels left
+// is noted for the extents of everything in it (setWindowMapping). The process's toplevels left
 // without an accessible window follow as plain windows (accessibility/plain_windows.h), from the
 // top of the stack down.
 struct MatchedWindow {

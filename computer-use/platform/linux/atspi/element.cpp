@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "platform/linux/atspi/roles.h"
@@ -56,20 +57,22 @@ const std::map<std::string, std::string>& AtspiElement::objectAttributes() const
 
 namespace {
 
-// Window origins by bus name, then by the window's path.
-std::map<std::string, std::map<std::string, Point>>& windowOrigins() {
-  static std::map<std::string, std::map<std::string, Point>> origins;
-  return origins;
+// Window mappings by bus name, then by the window's path.
+std::map<std::string, std::map<std::string, WindowMapping>>& windowMappings() {
+  static std::map<std::string, std::map<std::string, WindowMapping>> mappings;
+  return mappings;
 }
 
-// The origin of the window the accessible is in, when its application reports window-relative
-// coordinates. Windows of such an application are told apart by climbing the parents.
-std::optional<Point> originOf(AtspiAccessible* accessible) {
-  auto app = windowOrigins().find(busName(accessible));
-  if (app == windowOrigins().end() || app->second.empty()) return std::nullopt;
+}  // namespace
+
+// Windows of an application with window-relative coordinates are told apart by climbing the
+// parents.
+std::optional<WindowMapping> windowMapping(AtspiAccessible* accessible) {
+  auto app = windowMappings().find(busName(accessible));
+  if (app == windowMappings().end() || app->second.empty()) return std::nullopt;
   if (app->second.size() == 1) return app->second.begin()->second;
   GObjectPtr<AtspiAccessible> current = newRef(accessible);
-  std::optional<Point> found;
+  std::optional<WindowMapping> found;
   for (int depth = 0; current && depth < 64 && !found; ++depth) {
     if (auto it = app->second.find(ATSPI_OBJECT(current.get())->path); it != app->second.end()) found = it->second;
     GObjectPtr<AtspiAccessible> up;
@@ -79,13 +82,11 @@ std::optional<Point> originOf(AtspiAccessible* accessible) {
   return found;
 }
 
-}  // namespace
-
-void setWindowOrigin(AtspiAccessible* window, std::optional<Point> origin) {
+void setWindowMapping(AtspiAccessible* window, std::optional<WindowMapping> mapping) {
   if (window == nullptr) return;
-  auto& windows = windowOrigins()[busName(window)];
-  if (origin)
-    windows[ATSPI_OBJECT(window)->path] = *origin;
+  auto& windows = windowMappings()[busName(window)];
+  if (mapping)
+    windows[ATSPI_OBJECT(window)->path] = *mapping;
   else
     windows.erase(ATSPI_OBJECT(window)->path);
 }
@@ -99,12 +100,14 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   lastExtents_ = readExtents();
   // A window's own extents stay as the toolkit reports them: they are what pairs it with its
   // client window. What is not laid out (INT_MIN) stays so.
-  if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowOrigins().empty() ||
+  if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowMappings().empty() ||
       isWindowRole(role().value_or(ATSPI_ROLE_INVALID)))
     return lastExtents_;
-  if (auto origin = originOf(accessible())) {
-    lastExtents_->x += static_cast<int>(origin->x);
-    lastExtents_->y += static_cast<int>(origin->y);
+  if (auto m = windowMapping(accessible())) {
+    AtspiRect& r = *lastExtents_;
+    r = {static_cast<int>(std::lround(m->origin.x + m->scale * r.x)),
+         static_cast<int>(std::lround(m->origin.y + m->scale * r.y)), static_cast<int>(std::lround(m->scale * r.width)),
+         static_cast<int>(std::lround(m->scale * r.height))};
   }
   return lastExtents_;
 }

@@ -34,9 +34,11 @@ class AtspiElement : public ElementObject {
   // The toolkit's object attributes ("placeholder-text", ...).
   const std::map<std::string, std::string>& objectAttributes() const;
 
-  // Screen extents (moved by the window's origin, see setWindowOrigin); a size read right after
+  // Screen extents (through the window's mapping, see setWindowMapping); a size read right after
   // a position (how frames are read) reuses the answer of the position instead of asking again.
   std::optional<AtspiRect> extents(bool reuseLast) const;
+  // The extents as the toolkit reports them, not through the window's mapping.
+  std::optional<AtspiRect> reportedExtents() const { return readExtents(); }
 
  private:
   GObjectPtr<AtspiAccessible> accessible_;
@@ -47,10 +49,19 @@ class AtspiElement : public ElementObject {
   std::optional<AtspiRect> readExtents() const;
 };
 
-// Where the (0,0) of a window's contents is on the screen, for a toolkit that reports
-// coordinates relative to the window (none: it reports screen positions). The extents of
-// everything in that window are then moved by it.
-void setWindowOrigin(AtspiAccessible* window, std::optional<Point> origin);
+// How a window's coordinates become screen pixels: origin + scale × coordinate. The origin is
+// the toolkit's (0,0) on the screen, for a toolkit that reports coordinates relative to the
+// window; the scale is the toolkit's own (GDK_SCALE, QT_SCALE_FACTOR), whose points cover
+// several pixels while it reports them as points. The extents of everything in that window go
+// through it; without one they are the screen's.
+struct WindowMapping {
+  Point origin;
+  double scale = 1;
+  bool operator==(const WindowMapping&) const = default;
+};
+void setWindowMapping(AtspiAccessible* window, std::optional<WindowMapping> mapping);
+// The mapping of the window the accessible is in, as set; none for screen positions.
+std::optional<WindowMapping> windowMapping(AtspiAccessible* accessible);
 
 // The backend's object behind a handle; null for an empty handle or another backend's.
 const AtspiElement* atspiElement(const AXUIElement& element);

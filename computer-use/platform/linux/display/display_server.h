@@ -36,7 +36,8 @@ inline constexpr int overlay = 102;
 struct Placement {
   // With the window manager's (or compositor's) decorations.
   Rect frame;
-  // The client's own area: the X client window, a Wayland toplevel's buffer.
+  // The client's own area: the X client window, a Wayland toplevel's buffer (its surface, the
+  // toolkit's shadow included); the content where the compositor does not tell the buffer.
   Rect client;
   // The client without the toolkit's own shadow.
   Rect content;
@@ -69,6 +70,9 @@ struct Toplevel {
   // None for a window gone while it was read, and when not asked for.
   std::optional<Placement> placement;
   WindowIdentity identity;
+  // A native Wayland client does not know where its window is: the positions it reports (its
+  // accessible extents) are relative to its surface. An X client's are global.
+  bool nativeWayland = false;
 };
 
 struct Toplevels {
@@ -126,8 +130,11 @@ class DisplayServer {
   // One toplevel with its title and placement; quicker than the list.
   virtual std::optional<Toplevel> toplevel(uint32_t id) = 0;
   virtual std::optional<uint32_t> activeWindow() = 0;
-  // Why the window is not shown, as far as the display server tells.
+  // Why the window is not shown, or not in full, as far as the display server tells.
   virtual HiddenReason hiddenReason(uint32_t id) = 0;
+  // Which of the wanted permissions (Permission bits) the display server withholds from this
+  // program until a setup step is done; none where it asks for no step.
+  virtual MissingPermissions missingPermissions(unsigned wanted) = 0;
 
   // Asks for the window to be activated (raised and focused, its desktop shown), as a pager
   // does; whether the request could be made (not whether it was granted).

@@ -40,6 +40,8 @@ class SessionWindowServer : public WindowServer {
 
   HiddenReason hiddenReason(uint32_t windowId) override { return displayServer().hiddenReason(windowId); }
 
+  MissingPermissions missingPermissions(unsigned wanted) override { return displayServer().missingPermissions(wanted); }
+
   bool answers() override {
     displayServer().startConnecting();
     if (whileConnecting_) std::exchange(whileConnecting_, nullptr)();

@@ -11,7 +11,7 @@
 #include "platform/linux/kwin/fake_input.h"
 #include "platform/linux/kwin/key_codes.h"
 #include "platform/linux/kwin/screenshot.h"
-#include "platform/linux/wlroots/wayland_session.h"
+#include "platform/linux/wayland/session.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -88,6 +88,9 @@ class GnomeServer : public GnomeDisplayServer {
     if (!window->onActiveWorkspace) return HiddenReason::otherDesktop;
     return HiddenReason::unknown;
   }
+
+  // What the extension withholds it tells as its problem, at start-up.
+  MissingPermissions missingPermissions(unsigned) override { return {}; }
 
   bool activate(uint32_t id) override {
     gnome::SessionBus* b = bus();

@@ -17,7 +17,7 @@
 #include "platform/linux/gnome/gnome_windows.h"
 #include "platform/linux/gnome/shell_extension.h"
 #include "platform/linux/gnome/test_clipboard.h"
-#include "platform/linux/wlroots/test_support.h"
+#include "platform/linux/wayland/test_support.h"
 
 namespace platform::linux_desktop {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/linux/wlroots/test_support.h"
+#include "platform/linux/wayland/test_support.h"
 
 namespace platform::linux_desktop::testing {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/wlroots/wayland_session.h"
+#include "platform/linux/wayland/session.h"
 
 struct zwlr_data_control_manager_v1;
 

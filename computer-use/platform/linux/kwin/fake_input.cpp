@@ -15,16 +15,6 @@ constexpr uint32_t keymapFormatXkbV1 = 1;
 // keyboard_key came with version 4.
 constexpr uint32_t fakeInputVersion = 4;
 
-void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-  auto** input = static_cast<org_kde_kwin_fake_input**>(data);
-  if (*input != nullptr || std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 ||
-      version < fakeInputVersion)
-    return;
-  *input = static_cast<org_kde_kwin_fake_input*>(
-      wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, fakeInputVersion));
-}
-void globalRemove(void*, wl_registry*, uint32_t) {}
-
 struct Keymap {
   std::string text;
   bool came = false;
@@ -49,16 +39,9 @@ void modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint
 }  // namespace
 
 std::unique_ptr<FakeInput> FakeInput::create(wayland::Session& session) {
-  org_kde_kwin_fake_input* input = nullptr;
-  static const wl_registry_listener listener{global, globalRemove};
-  wl_registry* registry = wl_display_get_registry(session.display());
-  wl_registry_add_listener(registry, &listener, &input);
-  const bool answered = session.roundTrip(wayland::deadlineIn(1));
-  wl_registry_destroy(registry);
-  if (!answered || input == nullptr) {
-    if (input != nullptr) org_kde_kwin_fake_input_destroy(input);
-    return nullptr;
-  }
+  auto* input =
+      session.bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, fakeInputVersion, fakeInputVersion);
+  if (input == nullptr) return nullptr;
   std::unique_ptr<FakeInput> fake(new FakeInput(session));
   fake->input_ = input;
   org_kde_kwin_fake_input_authenticate(input, "Dorv", "Operates the user's windows for the assistant");

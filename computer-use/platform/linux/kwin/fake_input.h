@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/wlroots/wayland_session.h"
+#include "platform/linux/wayland/session.h"
 #include "platform/value.h"
 
 struct org_kde_kwin_fake_input;

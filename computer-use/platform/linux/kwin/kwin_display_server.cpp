@@ -43,7 +43,7 @@ bool contains(const Rect& r, Point p) {
   return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
 }
 
-class KWinServer : public KWinDisplayServer {
+class KWinServer : public DisplayServer {
  public:
   explicit KWinServer(std::unique_ptr<DisplayServer> xwayland) : x_(std::move(xwayland)) {}
 
@@ -141,7 +141,7 @@ class KWinServer : public KWinDisplayServer {
     const kwin::Window shown = *window;
     kwin::Screenshot shot = kwin::captureWindow(*b, shown.handle, deadline);
     lock.unlock();
-    if (shot.refused) refused_ |= KWinRefusal::capture;
+    if (shot.refused) refused_ |= Permission::screenCapture;
     if (shot.pixels) return kwin::framePixels(*shot.pixels, shown.buffer, shown.frame);
     // X draws an Xwayland window's own pixels too: its client window, shadow included.
     if (shown.xwayland && x_) {
@@ -226,17 +226,20 @@ class KWinServer : public KWinDisplayServer {
     userClipboard_.reset();
   }
 
-  unsigned refusals() override {
+  // Asks KWin (a capture of no window, the Wayland globals) for what the run has not been
+  // refused yet; KWin that does not answer withholds nothing it can tell.
+  MissingPermissions missingPermissions(unsigned wanted) override {
     kwin::SessionBus* b = bus();
-    if (b == nullptr) return refused_;
-    if (!(refused_ & KWinRefusal::capture)) {
+    if (b == nullptr) return {refused_ & wanted, PermissionSetup::kdeDesktopFile};
+    if ((wanted & Permission::screenCapture) && !(refused_ & Permission::screenCapture)) {
       // KWin checks the caller before the window: a handle of no window tells which it is.
       if (kwin::captureWindow(*b, "dorv-no-window", deadlineIn(requestLimitSeconds)).refused)
-        refused_ |= KWinRefusal::capture;
+        refused_ |= Permission::screenCapture;
     }
-    if (!(refused_ & KWinRefusal::input) && inputSessionFor() != nullptr && fakeInput() == nullptr)
-      refused_ |= KWinRefusal::input;
-    return refused_;
+    if ((wanted & Permission::input) && !(refused_ & Permission::input) && inputSessionFor() != nullptr &&
+        fakeInput() == nullptr)
+      refused_ |= Permission::input;
+    return {refused_ & wanted, PermissionSetup::kdeDesktopFile};
   }
 
  private:
@@ -357,6 +360,7 @@ class KWinServer : public KWinDisplayServer {
     t.pid = window.pid;
     t.layer = window.layer;
     t.shown = window.shown;
+    t.nativeWayland = !window.xwayland;
     if (detail & ToplevelDetail::placement) {
       t.title = window.title;
       // Where KWin decorates a window, its content is taken for the frame: KWin 5.27 does not
@@ -383,7 +387,7 @@ class KWinServer : public KWinDisplayServer {
     if (!fakeInput_ && !fakeInputTried_) {
       fakeInputTried_ = true;
       if (wayland::Session* session = inputSessionFor()) fakeInput_ = kwin::FakeInput::create(*session);
-      if (inputSession_ && !fakeInput_) refused_ |= KWinRefusal::input;
+      if (inputSession_ && !fakeInput_) refused_ |= Permission::input;
     }
     return fakeInput_.get();
   }
@@ -447,7 +451,7 @@ class KWinServer : public KWinDisplayServer {
 
 }  // namespace
 
-std::unique_ptr<KWinDisplayServer> makeKWinDisplayServer(std::unique_ptr<DisplayServer> xwayland) {
+std::unique_ptr<DisplayServer> makeKWinDisplayServer(std::unique_ptr<DisplayServer> xwayland) {
   return std::make_unique<KWinServer>(std::move(xwayland));
 }
 

@@ -7,7 +7,8 @@
 // focus, the X window's identity, and their capture when KWin refuses it.
 //
 // Capture and fake input are restricted: KWin grants them to a program whose installed desktop
-// file (Exec naming the program's path) lists them, and refuses them to any other.
+// file (Exec naming the program's path) lists them, and refuses them to any other, which
+// missingPermissions tells.
 
 #include <memory>
 
@@ -15,20 +16,7 @@
 
 namespace platform::linux_desktop {
 
-// What KWin refuses the program, for lack of its desktop file.
-namespace KWinRefusal {
-inline constexpr unsigned capture = 1;  // org.kde.KWin.ScreenShot2
-inline constexpr unsigned input = 2;    // org_kde_kwin_fake_input
-}  // namespace KWinRefusal
-
-class KWinDisplayServer : public DisplayServer {
- public:
-  // KWinRefusal bits: asks KWin (a capture of no window, the Wayland globals) when the run has
-  // not met a refusal yet; 0 when KWin grants both, or does not answer.
-  virtual unsigned refusals() = 0;
-};
-
 // Nothing is connected before startConnecting (or the first call that needs KWin).
-std::unique_ptr<KWinDisplayServer> makeKWinDisplayServer(std::unique_ptr<DisplayServer> xwayland);
+std::unique_ptr<DisplayServer> makeKWinDisplayServer(std::unique_ptr<DisplayServer> xwayland);
 
 }  // namespace platform::linux_desktop

@@ -16,7 +16,7 @@
 
 #include "platform/linux/kwin/kwin_windows.h"
 #include "platform/linux/kwin/scripting.h"
-#include "platform/linux/wlroots/test_support.h"
+#include "platform/linux/wayland/test_support.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -88,7 +88,7 @@ class KWinSession : public ::testing::Test {
     server->startConnecting();
     ASSERT_TRUE(server->answers());
   }
-  std::unique_ptr<KWinDisplayServer> server;
+  std::unique_ptr<DisplayServer> server;
 };
 
 TEST_F(KWinSession, ListsNativeAndXwaylandWindowsWithTheirPlaceAndActivatesEach) {
@@ -205,7 +205,7 @@ TEST_F(KWinSession, CapturesANativeWindowAtOnePixelPerPointAlsoWhenAnotherCovers
   // Its corners are rounded, its edges not: the frame's edge is the window's, not its shadow.
   const uint32_t edge = *reinterpret_cast<const uint32_t*>(pixels->data + (pixels->height / 2) * pixels->stride);
   EXPECT_EQ(edge >> 24, 0xffu);
-  EXPECT_EQ(server->refusals(), 0u);
+  EXPECT_EQ(server->missingPermissions(Permission::screenCapture | Permission::input).permissions, 0u);
 }
 
 TEST_F(KWinSession, TypesUnicodeTextAndAChordIntoANativeEntryAndGivesTheUserTheirClipboardBack) {
@@ -337,7 +337,10 @@ TEST(KWinUnauthorised, CaptureAndInputAreRefusedAndToldApart) {
   auto sample = startSample("Refused", true);
   const Toplevel window = awaitWindow(*server, "Refused");
   EXPECT_FALSE(server->windowPixels(window.id, 2));
-  EXPECT_EQ(server->refusals(), KWinRefusal::capture | KWinRefusal::input);
+  const MissingPermissions missing = server->missingPermissions(Permission::screenCapture | Permission::input);
+  EXPECT_EQ(missing.permissions, Permission::screenCapture | Permission::input);
+  EXPECT_EQ(missing.setup, PermissionSetup::kdeDesktopFile);
+  EXPECT_EQ(server->missingPermissions(Permission::input).permissions, Permission::input);
   ASSERT_TRUE(eventually([&] { return focusEntry(sample->pid); }));
   server->typeCharacter({sample->pid, window.id, false, false}, 'a');
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -26,6 +26,7 @@ std::optional<pixman_format_code_t> pixmanFormat(uint32_t shmFormat) {
 // One output's part of the rectangle, from its frame's first event to its copy.
 struct Part {
   Session* session = nullptr;
+  uint32_t version = 0;
   // In layout coordinates.
   int x = 0, y = 0, width = 0, height = 0;
   zwlr_screencopy_frame_v1* frame = nullptr;
@@ -62,7 +63,7 @@ void onBuffer(void* data, zwlr_screencopy_frame_v1*, uint32_t format, uint32_t w
   part->bufferHeight = static_cast<int>(height);
   part->bufferStride = static_cast<int>(stride);
   // Before version 3 nothing says that the list of buffer types is complete.
-  if (part->session->screencopyVersion() < 3) part->copy();
+  if (part->version < 3) part->copy();
 }
 void onFlags(void* data, zwlr_screencopy_frame_v1*, uint32_t flags) {
   static_cast<Part*>(data)->yInverted = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
@@ -104,11 +105,25 @@ void compose(const Part& part, pixman_image_t* image, int originX, int originY) 
 
 }  // namespace
 
-std::optional<Pixels> copyLayoutRect(Session& session, const Rect& rect, Clock::time_point deadline) {
+std::unique_ptr<Screencopy> Screencopy::create(Session& session) {
+  auto* manager = session.bind<zwlr_screencopy_manager_v1>(zwlr_screencopy_manager_v1_interface, 3);
+  if (manager == nullptr) return nullptr;
+  std::unique_ptr<Screencopy> screencopy(new Screencopy(session));
+  screencopy->manager_ = manager;
+  return screencopy;
+}
+
+Screencopy::~Screencopy() {
+  zwlr_screencopy_manager_v1_destroy(manager_);
+  session_.flush();
+}
+
+std::optional<Pixels> Screencopy::copyLayoutRect(const Rect& rect, Clock::time_point deadline) {
+  Session& session = session_;
   const int x = static_cast<int>(std::lround(rect.origin.x)), y = static_cast<int>(std::lround(rect.origin.y));
   const int width = static_cast<int>(std::lround(rect.size.width));
   const int height = static_cast<int>(std::lround(rect.size.height));
-  if (session.screencopy() == nullptr || session.shm() == nullptr || width <= 0 || height <= 0) return std::nullopt;
+  if (session.shm() == nullptr || width <= 0 || height <= 0) return std::nullopt;
 
   std::vector<std::unique_ptr<Part>> parts;
   for (const Output& output : session.outputs()) {
@@ -119,13 +134,13 @@ std::optional<Pixels> copyLayoutRect(Session& session, const Rect& rect, Clock::
     if (right <= left || bottom <= top) continue;
     auto part = std::make_unique<Part>();
     part->session = &session;
+    part->version = zwlr_screencopy_manager_v1_get_version(manager_);
     part->x = left;
     part->y = top;
     part->width = right - left;
     part->height = bottom - top;
-    part->frame =
-        zwlr_screencopy_manager_v1_capture_output_region(session.screencopy(), 0, output.output, left - int(o.origin.x),
-                                                         top - int(o.origin.y), part->width, part->height);
+    part->frame = zwlr_screencopy_manager_v1_capture_output_region(manager_, 0, output.output, left - int(o.origin.x),
+                                                                   top - int(o.origin.y), part->width, part->height);
     zwlr_screencopy_frame_v1_add_listener(part->frame, &frameListener, part.get());
     parts.push_back(std::move(part));
   }

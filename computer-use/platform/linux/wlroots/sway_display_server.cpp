@@ -5,11 +5,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/wayland/session.h"
 #include "platform/linux/wlroots/screencopy.h"
 #include "platform/linux/wlroots/sway_ipc.h"
 #include "platform/linux/wlroots/sway_tree.h"
 #include "platform/linux/wlroots/virtual_input.h"
-#include "platform/linux/wlroots/wayland_session.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -51,6 +51,7 @@ class SwayDisplayServer : public DisplayServer {
     // The devices go before the session they were made on.
     pointer_.reset();
     keyboard_.reset();
+    screencopy_.reset();
   }
 
   void startConnecting() override {
@@ -99,8 +100,13 @@ class SwayDisplayServer : public DisplayServer {
     // The scratchpad is where sway puts windows away, as others minimise them.
     if (view->scratchpad) return HiddenReason::minimised;
     if (!view->workspaceVisible) return HiddenReason::otherDesktop;
+    // The outputs show what is on top, and nothing else keeps a native window's pixels.
+    if (tree->covered(*view)) return HiddenReason::covered;
     return HiddenReason::unknown;
   }
+
+  // sway offers screencopy and the virtual devices to every client.
+  MissingPermissions missingPermissions(unsigned) override { return {}; }
 
   // Focusing a window shows its workspace, its tab, or takes it out of the scratchpad.
   bool activate(uint32_t id) override {
@@ -129,7 +135,7 @@ class SwayDisplayServer : public DisplayServer {
   void prepareCapture() override {
     if (x_) x_->prepareCapture();
     std::lock_guard lock(capturing_);
-    captureSession(deadlineIn(connectLimitSeconds));
+    screencopy(deadlineIn(connectLimitSeconds));
   }
 
   std::optional<Pixels> windowPixels(uint32_t id, double timeoutSeconds) override {
@@ -150,9 +156,9 @@ class SwayDisplayServer : public DisplayServer {
     std::optional<Pixels> pixels;
     {
       std::lock_guard lock(capturing_);
-      wayland::Session* session = captureSession(deadline);
-      if (session == nullptr) return std::nullopt;
-      pixels = wayland::copyLayoutRect(*session, area, deadline);
+      wayland::Screencopy* copier = screencopy(deadline);
+      if (copier == nullptr) return std::nullopt;
+      pixels = copier->copyLayoutRect(area, deadline);
     }
     // A window moved, hidden or covered while it was copied has someone else's pixels.
     auto after = readTree();
@@ -254,13 +260,14 @@ class SwayDisplayServer : public DisplayServer {
   }
 
   // On a connection of its own, so that it can run beside input on the run's one.
-  wayland::Session* captureSession(Clock::time_point deadline) {
+  wayland::Screencopy* screencopy(Clock::time_point deadline) {
     if (!captureSession_ && !captureTried_) {
       captureTried_ = true;
       if (socket())
         captureSession_ = wayland::Session::connect(std::chrono::duration<double>(deadline - Clock::now()).count());
+      if (captureSession_) screencopy_ = wayland::Screencopy::create(*captureSession_);
     }
-    return captureSession_.get();
+    return screencopy_.get();
   }
 
   std::optional<sway::Tree> readTree() {
@@ -328,10 +335,12 @@ class SwayDisplayServer : public DisplayServer {
     t.id = view.id;
     t.pid = view.pid;
     t.shown = view.visible;
+    t.nativeWayland = !view.xwayland;
     if (detail & ToplevelDetail::placement) {
       t.title = view.title;
       // sway's border and title bar are not the window's: its frame is what the client draws,
-      // which for an Xwayland window is the X window's own rectangle.
+      // which for an Xwayland window is the X window's own rectangle. sway does not tell where a
+      // native client's surface is, past its shadow.
       t.placement = Placement{view.area, view.area, view.area};
     }
     if (detail & ToplevelDetail::identity) {
@@ -351,7 +360,8 @@ class SwayDisplayServer : public DisplayServer {
 
   wayland::VirtualKeyboard* virtualKeyboard() {
     if (!keyboard_)
-      if (wayland::Session* session = inputSession()) keyboard_ = wayland::VirtualKeyboard::create(*session);
+      if (wayland::Session* session = inputSession())
+        keyboard_ = wayland::VirtualKeyboard::create(*session, deadlineIn(requestLimitSeconds));
     if (keyboard_) std::this_thread::sleep_until(keyboard_->created() + keyboardSettle);
     return keyboard_.get();
   }
@@ -363,6 +373,7 @@ class SwayDisplayServer : public DisplayServer {
 
   std::mutex capturing_;
   std::unique_ptr<wayland::Session> captureSession_;
+  std::unique_ptr<wayland::Screencopy> screencopy_;
   bool captureTried_ = false;
 
   std::unique_ptr<wayland::VirtualPointer> pointer_;

@@ -15,8 +15,9 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/linux/wayland/test_support.h"
+#include "platform/linux/wlroots/sway_ipc.h"
 #include "platform/linux/wlroots/sway_tree.h"
-#include "platform/linux/wlroots/test_support.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -24,11 +25,17 @@ namespace {
 using testing::eventually;
 using testing::PatternWindow;
 using testing::Process;
-using testing::swayCommand;
 using testing::atspi::buttonPlace;
 using testing::atspi::entryText;
 using testing::atspi::focusEntry;
 using testing::atspi::labelShown;
+
+// A sway command; whether every part of it succeeded.
+bool swayCommand(const std::string& command) {
+  auto socket = sway::socketPath();
+  auto reply = socket ? sway::request(*socket, sway::MessageType::runCommand, command, 2) : std::nullopt;
+  return reply && sway::commandsSucceeded(*reply);
+}
 
 // Native Wayland, or X through Xwayland.
 std::unique_ptr<Process> startSample(const std::string& title, bool native) {
@@ -148,7 +155,7 @@ TEST_F(SwaySession, CapturesAShownWindowAtOnePixelPerPointAndNeverAnotherWindowO
   }
   std::cout << "capture of " << w << "x" << h << ": " << ms << " ms\n";
 
-  // A floating window over it: covered, not captured.
+  // A floating window over it: covered, not captured, and said to be so.
   auto cover = startSample("Cover", true);
   const Toplevel c = awaitWindow(*server, "Cover");
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(c.id & ~sway::nativeWindowBit) + "] floating enable"));
@@ -157,6 +164,8 @@ TEST_F(SwaySession, CapturesAShownWindowAtOnePixelPerPointAndNeverAnotherWindowO
     return f.origin.x < frame.origin.x + frame.size.width && frame.origin.x < f.origin.x + f.size.width;
   }));
   EXPECT_FALSE(server->windowPixels(p.id, 5));
+  EXPECT_EQ(server->hiddenReason(p.id), HiddenReason::covered);
+  EXPECT_EQ(server->hiddenReason(c.id), HiddenReason::unknown);
   // On another workspace, not shown: not captured either.
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(c.id & ~sway::nativeWindowBit) + "] floating disable"));
   ASSERT_TRUE(swayCommand("[con_id=" + std::to_string(p.id & ~sway::nativeWindowBit) + "] move workspace 2"));

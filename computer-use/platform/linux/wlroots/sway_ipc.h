@@ -17,7 +17,7 @@ inline constexpr uint32_t getSeats = 101;
 }  // namespace MessageType
 
 // The socket as sway's own clients find it: SWAYSOCK, else the socket of a running sway of this
-// user in the runtime directory. None when there is neither.
+// user in the runtime directory. None when there is neither: sway does not run the session.
 std::optional<std::string> socketPath();
 
 // The reply's payload, or none when the socket is missing, the compositor did not answer

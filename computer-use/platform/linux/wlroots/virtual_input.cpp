@@ -24,15 +24,18 @@ constexpr uint32_t evdevOffset = 8;
 }  // namespace
 
 std::unique_ptr<VirtualPointer> VirtualPointer::create(Session& session) {
-  if (session.pointerManager() == nullptr) return nullptr;
+  auto* manager = session.bind<zwlr_virtual_pointer_manager_v1>(zwlr_virtual_pointer_manager_v1_interface, 2);
+  if (manager == nullptr) return nullptr;
   std::unique_ptr<VirtualPointer> p(new VirtualPointer(session));
-  p->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.pointerManager(), session.seat());
+  p->manager_ = manager;
+  p->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, session.seat());
   p->created_ = Clock::now();
   return p;
 }
 
 VirtualPointer::~VirtualPointer() {
   zwlr_virtual_pointer_v1_destroy(pointer_);
+  zwlr_virtual_pointer_manager_v1_destroy(manager_);
   session_.flush();
 }
 
@@ -55,22 +58,26 @@ bool VirtualPointer::button(bool down, Clock::time_point deadline) {
   return session_.roundTrip(deadline);
 }
 
-std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(Session& session) {
-  if (session.keyboardManager() == nullptr || session.seat() == nullptr) return nullptr;
+std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(Session& session, Clock::time_point deadline) {
+  if (session.seat() == nullptr) return nullptr;
+  auto* manager = session.bind<zwp_virtual_keyboard_manager_v1>(zwp_virtual_keyboard_manager_v1_interface, 1);
+  if (manager == nullptr) return nullptr;
   std::unique_ptr<VirtualKeyboard> k(new VirtualKeyboard(session));
-  k->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(session.keyboardManager(), session.seat());
+  k->manager_ = manager;
+  k->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, session.seat());
   k->created_ = Clock::now();
   if (!k->sendKeymap()) return nullptr;
   // sway makes a keyboard the seat's on its first event, telling the focused client anew, and
-  // that client dropped the key that came with it (measured): the first event is no key.
+  // that client dropped the key that came with it (measured): the first event is no key, and
+  // it is handled before any key is sent.
   zwp_virtual_keyboard_v1_modifiers(k->keyboard_, 0, 0, 0, 0);
-  session.roundTrip(deadlineIn(1));
-  usleep(5000);  //EXPERIMENT
+  if (!session.roundTrip(deadline)) return nullptr;
   return k;
 }
 
 VirtualKeyboard::~VirtualKeyboard() {
   zwp_virtual_keyboard_v1_destroy(keyboard_);
+  zwp_virtual_keyboard_manager_v1_destroy(manager_);
   session_.flush();
 }
 

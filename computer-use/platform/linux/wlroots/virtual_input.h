@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/linux/wayland/session.h"
 #include "platform/linux/wlroots/key_table.h"
-#include "platform/linux/wlroots/wayland_session.h"
 #include "platform/value.h"
 
+struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
+struct zwp_virtual_keyboard_manager_v1;
 struct zwp_virtual_keyboard_v1;
 
 namespace platform::linux_desktop::wayland {
@@ -32,14 +34,16 @@ class VirtualPointer {
  private:
   explicit VirtualPointer(Session& session) : session_(session) {}
   Session& session_;
+  zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   Clock::time_point created_;
 };
 
 class VirtualKeyboard {
  public:
-  // None without the manager or a seat.
-  static std::unique_ptr<VirtualKeyboard> create(Session& session);
+  // None without the manager or a seat, or when the compositor did not take the device by the
+  // deadline.
+  static std::unique_ptr<VirtualKeyboard> create(Session& session, Clock::time_point deadline);
   ~VirtualKeyboard();
 
   // Presses or releases the key that types the keysym with the modifiers (ModifierMask bits)
@@ -51,6 +55,7 @@ class VirtualKeyboard {
   explicit VirtualKeyboard(Session& session) : session_(session) {}
   bool sendKeymap();
   Session& session_;
+  zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   KeyTable table_;
   uint32_t modifiers_ = 0;

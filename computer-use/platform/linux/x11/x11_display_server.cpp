@@ -25,6 +25,8 @@ class X11DisplayServer : public DisplayServer {
     return static_cast<uint32_t>(*active);
   }
   HiddenReason hiddenReason(uint32_t id) override { return hiddenReasonOf(id); }
+  // An X server withholds nothing from its clients.
+  MissingPermissions missingPermissions(unsigned) override { return {}; }
 
   bool activate(uint32_t id) override {
     finishBorrowing();

@@ -1,7 +1,7 @@
 #pragma once
-// Test support for the sway display server: applications started and stopped by pid, sway's
-// IPC, a native window of the test's own with a known picture, and AT-SPI reads of the
-// sample application.
+// Test support for the compositors' display servers: applications started and stopped by pid, a
+// native window of the test's own with a known picture, and AT-SPI reads of the sample
+// application.
 
 #include <sys/types.h>
 
@@ -33,11 +33,8 @@ class Process {
   pid_t pid = 0;
 };
 
-// A sway command; whether every part of it succeeded.
-bool swayCommand(const std::string& command);
-
 // A native toplevel of the test process: its left half red, its right half blue, at whatever
-// size sway gives it. Drawn again on every configure; events are handled on a thread.
+// size the compositor gives it. Drawn again on every configure; events are handled on a thread.
 class PatternWindow {
  public:
   static constexpr uint32_t left = 0xffff0000, right = 0xff0000ff;

@@ -1,4 +1,4 @@
-#include "platform/linux/wlroots/test_support.h"
+#include "platform/linux/wayland/test_support.h"
 
 #include <atspi/atspi.h>
 #include <poll.h>
@@ -15,8 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/wlroots/sway_ipc.h"
-#include "platform/linux/wlroots/sway_tree.h"
 #include "xdg-shell-client-protocol.h"
 
 extern char** environ;
@@ -59,12 +57,6 @@ Process::~Process() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-}
-
-bool swayCommand(const std::string& command) {
-  auto socket = sway::socketPath();
-  auto reply = socket ? sway::request(*socket, sway::MessageType::runCommand, command, 2) : std::nullopt;
-  return reply && sway::commandsSucceeded(*reply);
 }
 
 struct PatternWindow::State {

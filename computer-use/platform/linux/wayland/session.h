@@ -1,8 +1,8 @@
 #pragma once
-// A connection to the session's Wayland display with the globals the backend uses: shared
-// memory, the seat, the outputs with their place in the layout, screencopy and the virtual
-// pointer and keyboard managers. Every wait is bounded; a connection is used by one thread at
-// a time.
+// A connection to the session's Wayland display, shared by the compositors' display servers:
+// shared memory, the seat and the outputs with their place in the layout, and any other global
+// the compositor offers, bound on request. Every wait is bounded; a connection is used by one
+// thread at a time.
 
 #include <wayland-client.h>
 
@@ -15,9 +15,6 @@
 
 #include "platform/value.h"
 
-struct zwlr_screencopy_manager_v1;
-struct zwlr_virtual_pointer_manager_v1;
-struct zwp_virtual_keyboard_manager_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 
@@ -54,13 +51,18 @@ class Session {
   // Sends what is queued without waiting for an answer.
   bool flush();
 
+  // The compositor's global of the interface, bound at the highest version it offers up to
+  // `upTo`; null when it offers none, or none of version `least` or later. The caller destroys
+  // the proxy before the session goes.
+  void* bind(const wl_interface& interface, uint32_t upTo, uint32_t least = 1);
+  template <class T>
+  T* bind(const wl_interface& interface, uint32_t upTo, uint32_t least = 1) {
+    return static_cast<T*>(bind(interface, upTo, least));
+  }
+
   wl_display* display() const { return display_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
-  zwlr_screencopy_manager_v1* screencopy() const { return screencopy_; }
-  uint32_t screencopyVersion() const { return screencopyVersion_; }
-  zwlr_virtual_pointer_manager_v1* pointerManager() const { return pointerManager_; }
-  zwp_virtual_keyboard_manager_v1* keyboardManager() const { return keyboardManager_; }
   // Each stays at its address while it is plugged in.
   const std::list<Output>& outputs() const { return outputs_; }
   // The bounding box of every output: the extent of absolute pointer motion.
@@ -73,14 +75,17 @@ class Session {
   // Asks for the output's place in the layout and its name.
   void describe(Output& output);
 
+  struct Global {
+    uint32_t name = 0;
+    std::string interface;
+    uint32_t version = 0;
+  };
+
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
+  std::vector<Global> globals_;
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
-  zwlr_screencopy_manager_v1* screencopy_ = nullptr;
-  uint32_t screencopyVersion_ = 0;
-  zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
-  zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
   std::list<Output> outputs_;
 };

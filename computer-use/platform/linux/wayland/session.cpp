@@ -1,4 +1,4 @@
-#include "platform/linux/wlroots/wayland_session.h"
+#include "platform/linux/wayland/session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
-#include "wlr-screencopy-unstable-v1-client-protocol.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace platform::linux_desktop::wayland {
@@ -46,6 +43,7 @@ void Session::global(void* data, wl_registry* registry, uint32_t name, const cha
     return wl_registry_bind(registry, name, wanted, std::min(version, upTo));
   };
   const std::string i = interface;
+  s->globals_.push_back(Global{name, i, version});
   if (i == wl_shm_interface.name && s->shm_ == nullptr) {
     s->shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (i == wl_seat_interface.name && s->seat_ == nullptr) {
@@ -58,21 +56,13 @@ void Session::global(void* data, wl_registry* registry, uint32_t name, const cha
     if (s->xdgOutputManager_ != nullptr) s->describe(output);
   } else if (i == zxdg_output_manager_v1_interface.name) {
     s->xdgOutputManager_ = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
-  } else if (i == zwlr_screencopy_manager_v1_interface.name) {
-    s->screencopyVersion_ = std::min(version, 3u);
-    s->screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(bind(&zwlr_screencopy_manager_v1_interface, 3));
-  } else if (i == zwlr_virtual_pointer_manager_v1_interface.name) {
-    s->pointerManager_ =
-        static_cast<zwlr_virtual_pointer_manager_v1*>(bind(&zwlr_virtual_pointer_manager_v1_interface, 2));
-  } else if (i == zwp_virtual_keyboard_manager_v1_interface.name) {
-    s->keyboardManager_ =
-        static_cast<zwp_virtual_keyboard_manager_v1*>(bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
   }
 }
 
 // An output unplugged during the run is dropped; the objects of other globals stay.
 void Session::globalRemove(void* data, wl_registry*, uint32_t name) {
   auto* s = static_cast<Session*>(data);
+  std::erase_if(s->globals_, [&](const Global& g) { return g.name == name; });
   auto gone =
       std::find_if(s->outputs_.begin(), s->outputs_.end(), [&](const Output& o) { return o.globalName == name; });
   if (gone == s->outputs_.end()) return;
@@ -95,10 +85,19 @@ std::unique_ptr<Session> Session::connect(double seconds) {
   s->registry_ = wl_display_get_registry(s->display_);
   wl_registry_add_listener(s->registry_, &listener, s.get());
   if (!s->roundTrip(deadline)) return nullptr;
-  if (s->xdgOutputManager_ == nullptr) return nullptr;
-  for (Output& output : s->outputs_) s->describe(output);
-  if (!s->roundTrip(deadline)) return nullptr;
+  // Without xdg-output the outputs' places stay unknown (empty).
+  if (s->xdgOutputManager_ != nullptr) {
+    for (Output& output : s->outputs_) s->describe(output);
+    if (!s->roundTrip(deadline)) return nullptr;
+  }
   return s;
+}
+
+void* Session::bind(const wl_interface& interface, uint32_t upTo, uint32_t least) {
+  for (const Global& g : globals_)
+    if (g.interface == interface.name && g.version >= least)
+      return wl_registry_bind(registry_, g.name, &interface, std::min(g.version, upTo));
+  return nullptr;
 }
 
 Session::~Session() {
@@ -108,9 +107,6 @@ Session::~Session() {
     wl_output_destroy(output.output);
   }
   if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
-  if (screencopy_ != nullptr) zwlr_screencopy_manager_v1_destroy(screencopy_);
-  if (pointerManager_ != nullptr) zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
-  if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);

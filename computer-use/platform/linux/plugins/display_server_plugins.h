@@ -1,0 +1,19 @@
+#pragma once
+// The compositors' display servers as plugins beside the program: what a compositor's needs
+// (libwayland, pixman, xkbcommon) is mapped only in that compositor's session, and an X11 run
+// spares it. A plugin needs nothing from the program.
+
+#include "platform/linux/display/display_server.h"
+
+namespace platform::linux_desktop {
+
+// The plugins' file names, looked up in the program's own directory.
+inline constexpr const char* wlrootsPluginName = "dorv-computer-use-wlroots.so";
+inline constexpr const char* kwinPluginName = "dorv-computer-use-kwin.so";
+
+// Each plugin's one entry point: its display server, taking over Xwayland's (X11's, or null),
+// which serves Xwayland's windows; the caller owns the result.
+using DisplayServerPluginEntry = DisplayServer* (*)(DisplayServer* xwayland);
+inline constexpr const char* displayServerPluginEntryName = "dorv_display_server";
+
+}  // namespace platform::linux_desktop

@@ -1,0 +1,14 @@
+#include "platform/linux/plugins/loaded_display_server.h"
+
+#include "platform/linux/plugins/display_server_plugins.h"
+#include "platform/linux/plugins/loading.h"
+
+namespace platform::linux_desktop {
+
+std::unique_ptr<DisplayServer> loadedDisplayServer(const char* pluginName, std::unique_ptr<DisplayServer> xwayland) {
+  auto entry = reinterpret_cast<DisplayServerPluginEntry>(pluginEntry(pluginName, displayServerPluginEntryName));
+  if (entry == nullptr) return xwayland;
+  return std::unique_ptr<DisplayServer>(entry(xwayland.release()));
+}
+
+}  // namespace platform::linux_desktop
