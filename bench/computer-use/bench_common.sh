@@ -1,7 +1,9 @@
 # Start-up shared by the computer-use benchmarks; sourced, not run. A script calls
 #   bench_start <default runs> "$@"
-# with its own arguments ([build dir] [runs]) and gets $root, $build, $runs, $tool, $sample and a
-# scratch directory $work. Outside a headless desktop the script is run again inside a private one.
+# with its own arguments ([build dir] [runs] [x11|sway]) and gets $root, $build, $runs, $tool, $sample
+# and a scratch directory $work. Outside a headless desktop the script is run again inside a private
+# one: X11's (scripts/with-desktop.sh), or sway's (scripts/with-sway.sh), where the applications
+# run natively on Wayland wherever their toolkit can.
 # Applications started with start_app are stopped, and $work removed, when the script ends.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -12,9 +14,12 @@ bench_start() {
   shift
   build=$(cd "${1:-$root/build}" && pwd)
   runs=${2:-$default_runs}
+  session=${3:-x11}
   if [ -z "${TEST_RUN_DIR:-}" ]; then
+    [ "$session" = sway ] && exec "$root/scripts/with-sway.sh" "$0" "$build" "$runs" sway
     exec "$root/scripts/with-desktop.sh" "$0" "$build" "$runs"
   fi
+  [ "$session" = sway ] && export QT_QPA_PLATFORM=wayland MOZ_ENABLE_WAYLAND=1
   tool="$build/computer-use/dorv-computer-use"
   sample="$build/tests/computer-use/fixtures/sample-app/dorv-sample-app"
   work=$(mktemp -d)
@@ -33,7 +38,7 @@ start_app() {
 wait_windows() {
   local n
   for _ in $(seq 200); do
-    n=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | wc -l || true)
+    n=$(managed_windows 2>/dev/null || true)
     [ "$n" -ge "$1" ] && break
     sleep 0.05
   done
@@ -41,7 +46,14 @@ wait_windows() {
   sleep 1
 }
 
-managed_windows() { xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | wc -l; }
+# The windows the window manager (sway: the compositor) manages.
+managed_windows() {
+  if [ -n "${SWAYSOCK:-}" ]; then
+    swaymsg -t get_tree -r | grep -c '"pid": [0-9]'
+  else
+    xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | wc -l
+  fi
+}
 
 # The first visible window of process $1.
 window_of() { xdotool search --onlyvisible --pid "$1" | head -n1; }

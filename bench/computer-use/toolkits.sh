@@ -7,7 +7,7 @@
 # number of elements listed. Each application starts with the session's accessibility switch
 # off, so that the first screenshot of one that is not on the accessibility bus (a Firefox
 # started without accessibility, xterm) is the one that turns it on.
-# Usage: bench/computer-use/toolkits.sh [build dir] [runs]   (default: build, 11 runs)
+# Usage: bench/computer-use/toolkits.sh [build dir] [runs] [x11|sway]   (default: build, 11 runs, x11)
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 bench_start 11 "$@"

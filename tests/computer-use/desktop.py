@@ -25,6 +25,8 @@ import json
 import os
 import re
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -40,6 +42,10 @@ _TOOL_ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
 # The kind of session the tests run in: "sway" or "x11".
 SESSION = "sway" if os.environ.get("SWAYSOCK") else "x11"
+
+# Applications started by the tests run natively on Wayland wherever their toolkit can (GTK does
+# by itself); those that cannot (GTK 2, xterm) run through Xwayland.
+_APP_ENV = dict(os.environ, QT_QPA_PLATFORM="wayland", MOZ_ENABLE_WAYLAND="1") if SESSION == "sway" else None
 
 
 # One element line of a screenshot, such as [2] Button "OK" value="x" @120,45.
@@ -185,9 +191,13 @@ class ActiveWindowSpy:
 
     def __enter__(self):
         if SESSION == "sway":
-            self._spy = subprocess.Popen(["swaymsg", "-t", "subscribe", "-m", '["window"]'], stdout=subprocess.PIPE,
-                                         text=True)
-            self._spy.stdout.readline()  # the subscription's answer, given before any event
+            # Subscribed on sway's socket itself: swaymsg does not tell when its subscription holds.
+            self._sway = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self._sway.settimeout(10)
+            self._sway.connect(os.environ["SWAYSOCK"])
+            _sway_send(self._sway, 2, '["window"]')
+            if not json.loads(_sway_receive(self._sway)[1]).get("success"):
+                raise RuntimeError("sway refused the subscription")
         else:
             self._spy = subprocess.Popen(["xprop", "-root", "-notype", "-spy", "_NET_ACTIVE_WINDOW"],
                                          stdout=subprocess.PIPE, env=_TOOL_ENV, text=True)
@@ -196,12 +206,19 @@ class ActiveWindowSpy:
 
     def __exit__(self, *exc):
         time.sleep(0.3)  # changes the server has made reach the spy
-        self._spy.terminate()
-        out, _ = self._spy.communicate(timeout=5)
         if SESSION == "sway":
-            events = [json.loads(line) for line in out.splitlines() if line.strip()]
+            events = []
+            self._sway.setblocking(False)
+            try:
+                while True:
+                    events.append(json.loads(_sway_receive(self._sway)[1]))
+            except (BlockingIOError, ConnectionError):
+                pass
+            self._sway.close()
             self.activated = [_sway_window_id(e["container"]) for e in events if e.get("change") == "focus"]
         else:
+            self._spy.terminate()
+            out, _ = self._spy.communicate(timeout=5)
             self.activated = [ids[0] for ids in map(_window_ids, out.splitlines()) if ids and ids[0]]
 
 
@@ -288,6 +305,49 @@ def sway_command(command):
     done = subprocess.run(["swaymsg", "--", command], capture_output=True, timeout=10, text=True)
     if done.returncode != 0:
         raise RuntimeError(f"swaymsg {command!r}: {done.stdout}{done.stderr}")
+
+
+def sway_outputs():
+    """The names of sway's outputs, left to right."""
+    done = subprocess.run(["swaymsg", "-t", "get_outputs", "-r"], capture_output=True, timeout=10, text=True)
+    return [o["name"] for o in sorted(json.loads(done.stdout), key=lambda o: o["rect"]["x"])]
+
+
+def move_to_output(window, output):
+    """Moves a window to the output's visible workspace, the focus staying where it was."""
+    view = next(v for v in _sway_views() if v["id"] == window)
+    focused = active_window()
+    sway_command(f"[con_id={view['con_id']}] move container to output {output}")
+    if focused is not None:
+        activate(focused)
+
+
+_SWAY_MAGIC = b"i3-ipc"
+
+
+def _sway_send(sock, kind, payload):
+    data = payload.encode()
+    sock.sendall(_SWAY_MAGIC + struct.pack("=II", len(data), kind) + data)
+
+
+def _sway_receive(sock):
+    """One message of sway's IPC: (type, payload); what is already sent is read whole."""
+    def exactly(n):
+        data = b""
+        while len(data) < n:
+            try:
+                part = sock.recv(n - len(data))
+            except BlockingIOError:
+                if not data:
+                    raise
+                time.sleep(0.01)
+                continue
+            if not part:
+                raise ConnectionError("sway closed its socket")
+            data += part
+        return data
+    length, kind = struct.unpack("=II", exactly(len(_SWAY_MAGIC) + 8)[len(_SWAY_MAGIC):])
+    return kind, exactly(length).decode()
 
 
 def _sway_window_id(node):
@@ -387,7 +447,7 @@ def start(argv, title=None, windows=1, timeout=15.0, log=None):
     when given), each viewable. Returns an App whose window is the one titled `title`, else
     the first found."""
     process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+                               stderr=subprocess.DEVNULL, start_new_session=True, env=_APP_ENV)
     app = App(process, log)
 
     def ready():

@@ -2,7 +2,11 @@
 through dorv-computer-use while the sample application stays active: GTK 4 (gnome-calculator),
 Qt 5 (featherpad), GTK 2 with its accessibility bridge (gtk-demo), the browsers (firefox-esr and
 chromium on a form page of our own), a spreadsheet (LibreOffice Calc) and a window without any
-accessibility (xterm)."""
+accessibility (xterm).
+
+In a sway session (scripts/with-sway.sh) the same rows run with every toolkit that can native on
+Wayland, GTK 2 and xterm through Xwayland, plus GTK 3 (gtk3-widget-factory, which
+factory_e2e.py covers on X11); with two outputs the application is moved to the second."""
 
 import os
 import tempfile
@@ -26,6 +30,8 @@ class Behind(desktop.TestCase):
         cls.temp = tempfile.TemporaryDirectory(prefix="toolkits-e2e-")
         cls.app = desktop.start(cls.command(cls.temp.name), timeout=60)
         cls.front = desktop.start_sample_app()
+        if desktop.SESSION == "sway" and len(desktop.sway_outputs()) > 1:
+            desktop.move_to_output(cls.app.window, desktop.sway_outputs()[-1])
         desktop.wait_settled(cls.app.window)
 
     @classmethod
@@ -60,6 +66,16 @@ class Behind(desktop.TestCase):
         self.assertNotIn("stoleFocus", result)
         return result
 
+    def act_either(self, *args):
+        """A command on the application that may make its window active for a moment: then it
+        says so, and the sample application is active again afterwards."""
+        with desktop.ActiveWindowSpy() as spy:
+            result = self.run_ok(args[0], str(self.app.pid), *args[1:])
+        self.assertEqual(desktop.active_window(), self.front.window)
+        stolen = any(w != self.front.window for w in spy.activated)
+        self.assertEqual(result.get("stoleFocus", False), stolen, (result, spy.activated))
+        return result
+
     def act_for_real(self, *args):
         """A command whose input the toolkit takes only for real: the application's window is made
         active for it, and the sample application's given back."""
@@ -67,6 +83,51 @@ class Behind(desktop.TestCase):
         self.assertIs(result["stoleFocus"], True)
         desktop.wait_until(lambda: desktop.active_window() == self.front.window, 5, what="the user's window back")
         return result
+
+
+@unittest.skipUnless(desktop.SESSION == "sway", "factory_e2e.py acts on the factory on X11")
+class Gtk3Factory(Behind):
+    argv = [desktop.WIDGET_FACTORY]
+
+    def value_of(self, index, value):
+        seen = []
+
+        def shown():
+            seen[:] = [l.value for l in self.lines() if l.index == index]
+            return seen == [value]
+        try:
+            desktop.wait_until(shown, 10, what=f"{value!r} in element {index}")
+        except TimeoutError:
+            self.fail(f"element {index} shows {seen!r}, not {value!r}")
+
+    def test_a_page_is_switched_and_an_entry_typed_into_by_keys_and_cleared(self):
+        listed = self.run_ok("windows", str(self.app.pid))["windows"]
+        self.assertEqual([w["id"] for w in listed], [self.app.window])
+        # The colour button's swatch is the one blue widget of the page: where its line says.
+        shot = self.shot()
+        image = read_png(shot["png"])
+        self.assertEqual([image.width, image.height], listed[0]["frame"][2:])
+        swatches = [desktop.Line(t) for t in shot["elements"]]
+        swatches = [l for l in swatches if l.role == "Button" and l.label == "" and 0 <= l.x < image.width
+                    and 0 <= l.y < image.height and image.pixel(l.x, l.y)[2] > image.pixel(l.x, l.y)[0] + 60]
+        self.assertEqual(len(swatches), 1, shot["elements"])
+        self.assertEqual(self.act("click", "--index", str(self.line("RadioButton", "Page 2").index))["via"],
+                         "AXPress")
+        desktop.wait_until(lambda: all(l.label != "Click icon to change mode" for l in self.lines()), 10,
+                           what="page 2")
+        self.assertEqual(self.act("click", "--index", str(self.line("RadioButton", "Page 1").index))["via"],
+                         "AXPress")
+        entry = self.line("TextField", "Click icon to change mode")
+        self.assertEqual(self.act_either("type", "--index", str(entry.index), "--text", "héllo")["via"],
+                         "AXSelectedText")
+        self.value_of(entry.index, "héllo")
+        # Keys go to the entry that has the application's focus now, characters off any layout too.
+        self.act_either("key", "ctrl+a")
+        self.act_either("key", "backspace")
+        self.value_of(entry.index, None)
+        text = "Héllo wörld ✓ 日本"
+        self.assertEqual(self.act_either("type", "--text", text, "--keys")["via"], "key events")
+        self.value_of(entry.index, text)
 
 
 class Gtk4Calculator(Behind):
@@ -238,10 +299,11 @@ class WithoutAccessibility(Behind):
         self.assertEqual((shot["elements"], shot["text"], shot["title"]), ([], [], "plain terminal"))
         image = read_png(shot["png"])
         self.assertEqual([image.width, image.height], listed[0]["frame"][2:])
-        # xterm ignores synthetic events: keys and pointer go for real to its window only.
+        # xterm ignores synthetic events: keys and pointer go for real to its window only (through
+        # Xwayland the pointer's events reach it without the focus).
         out = os.path.join(self.temp.name, "typed.txt")
-        self.act_for_real("click", "--at", "40,40")
-        self.act_for_real("drag", "--from", "20,30", "--to", "120,30")
+        self.act_either("click", "--at", "40,40")
+        self.act_either("drag", "--from", "20,30", "--to", "120,30")
         self.act_for_real("type", "--text", f"echo typed > {out}")
         self.act_for_real("key", "Return")
         desktop.wait_until(lambda: os.path.exists(out) and open(out).read() == "typed\n", 10, what="the command's output")

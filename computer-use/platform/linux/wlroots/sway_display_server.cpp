@@ -170,11 +170,9 @@ class SwayDisplayServer : public DisplayServer {
   void pointer(const PointerInput& input) override {
     auto tree = readTree();
     const sway::View* view = tree ? targetView(*tree, input.target) : nullptr;
+    // Xwayland's windows too: X's real pointer waits for _NET_ACTIVE_WINDOW, which sway does not
+    // keep, and a gesture's every motion waited its whole limit for it.
     if (view == nullptr) return;
-    if (view->xwayland && x_) {
-      x_->pointer(input);
-      return;
-    }
     const auto deadline = deadlineIn(requestLimitSeconds);
     // A release ends a press of ours: the surface pressed on has the pointer until then.
     if (input.action == PointerAction::release) {
