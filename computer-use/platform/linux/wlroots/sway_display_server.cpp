@@ -293,7 +293,10 @@ class SwayDisplayServer : public DisplayServer {
     if (!command("[con_id=" + std::to_string(view.conId) + "] focus")) return false;
     const auto deadline = deadlineIn(focusLimitSeconds);
     while (Clock::now() < deadline) {
-      if (focusedContainer() == view.conId) return true;
+      if (focusedContainer() == view.conId) {
+        focusMoved_ = Clock::now();
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -360,7 +363,9 @@ class SwayDisplayServer : public DisplayServer {
     if (!keyboard_)
       if (wayland::Session* session = inputSession())
         keyboard_ = wayland::VirtualKeyboard::create(*session, deadlineIn(requestLimitSeconds));
-    if (keyboard_) std::this_thread::sleep_until(keyboard_->created() + keyboardSettle);
+    // A client the focus just moved to is sent the keyboard's map again with it: the same
+    // settling as for a new keyboard.
+    if (keyboard_) std::this_thread::sleep_until(std::max(keyboard_->created(), focusMoved_) + keyboardSettle);
     return keyboard_.get();
   }
 
@@ -376,6 +381,7 @@ class SwayDisplayServer : public DisplayServer {
 
   std::unique_ptr<wayland::VirtualPointer> pointer_;
   std::unique_ptr<wayland::VirtualKeyboard> keyboard_;
+  Clock::time_point focusMoved_{};
   bool buttonHeld_ = false;
   std::optional<Clock::time_point> lastPress_;
   std::optional<int64_t> lastGesture_;
