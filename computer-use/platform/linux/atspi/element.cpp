@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-#include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 
 namespace platform::linux_desktop {
@@ -100,7 +100,7 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   // A window's own extents stay as the toolkit reports them: they are what pairs it with its
   // client window. What is not laid out (INT_MIN) stays so.
   if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowOrigins().empty() ||
-      isWindowRole(role().value_or(ATSPI_ROLE_INVALID)))
+      isTopObject(accessible(), role().value_or(ATSPI_ROLE_INVALID)))
     return lastExtents_;
   if (auto origin = originOf(accessible())) {
     lastExtents_->x += static_cast<int>(origin->x);
