@@ -30,6 +30,8 @@ packages=(
   mousepad tk
   # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none
   gnome-calculator featherpad gtk2.0-examples libgail-common libatk-adaptor xterm
+  # a GTK 4 file chooser of our own (tests/computer-use/fixtures/gtk4-save-as)
+  python3-gi gir1.2-gtk-4.0
   # the browsers
   firefox-esr chromium
   # applications people spend their day in: an office suite on GTK 3, a terminal (VTE), a PDF viewer

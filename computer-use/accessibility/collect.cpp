@@ -60,7 +60,12 @@ struct Walk {
     // A NaN extent fails the comparisons, so it counts as too small.
     if (f && std::abs(f->size.width) > 1 && std::abs(f->size.height) > 1) {
       if (isActionable(e, role)) {
-        result.interactive.push_back(Element{e, role, ax::label(e), value(e), *f});
+        auto whole = ax::stringValue(e);
+        std::optional<std::string> value;
+        if (whole) value = text::prefix(*whole, Limit::valueLength);
+        result.interactive.push_back(Element{e, role, ax::label(e), value, *f});
+        // A terminal's screen or a document's body is read as well as operated.
+        if (role == AXRole::textArea && whole) addLines(*whole);
       } else if (role == AXRole::staticText && result.texts.size() < Limit::texts) {
         addText(e);
       }
@@ -75,18 +80,23 @@ struct Walk {
     return std::find(names.begin(), names.end(), AXAction::press) != names.end();
   }
 
-  static std::optional<std::string> value(const AXUIElement& e) {
-    auto s = ax::stringValue(e);
-    if (!s) return std::nullopt;
-    return text::prefix(*s, Limit::valueLength);
-  }
-
   void addText(const AXUIElement& e) {
     auto s = ax::stringValue(e);
     if (!s) s = ax::text(e, AXAttribute::title);
-    if (!s) return;
-    std::string trimmed = text::trimmed(*s);
-    if (!trimmed.empty()) result.texts.push_back(text::prefix(trimmed, Limit::textLength));
+    if (s) addLines(*s);
+  }
+
+  // One text per line that is not blank, so that a page or a screen of lines reads in order
+  // within the text limits.
+  void addLines(const std::string& s) {
+    size_t start = 0;
+    while (start <= s.size() && result.texts.size() < Limit::texts) {
+      size_t end = s.find('\n', start);
+      if (end == std::string::npos) end = s.size();
+      std::string line = text::trimmed(s.substr(start, end - start));
+      if (!line.empty()) result.texts.push_back(text::prefix(line, Limit::textLength));
+      start = end + 1;
+    }
   }
 };
 

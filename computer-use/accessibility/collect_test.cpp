@@ -130,6 +130,27 @@ TEST_F(Collect, TextsFallBackToTheTitleAreTrimmedCutAndLimited) {
   EXPECT_EQ(c.texts[79], "text 77");
 }
 
+TEST_F(Collect, TextsAreReadLineByLineFromStaticTextsAndTextAreas) {
+  staticText(window, "page", Value("Quarterly report\n\n  The zebra crossing is yellow.  \n"));
+  auto terminal = add(window, "Terminal", "AXTextArea");
+  ax.node(terminal).attributes["AXValue"] = Value("$ echo hello\nhello\n$ \n\n\n");
+  auto field = add(window, "field", "AXTextField");
+  ax.node(field).attributes["AXValue"] = Value("not a text");
+  auto c = collect(window, app);
+  EXPECT_EQ(c.texts, (std::vector<std::string>{"Quarterly report", "The zebra crossing is yellow.", "$ echo hello",
+                                               "hello", "$"}));
+  ASSERT_EQ(labels(c), (std::vector<std::string>{"Terminal", "field"}));
+  EXPECT_EQ(c.interactive[0].value, "$ echo hello\nhello\n$ \n\n\n");
+
+  // A screen of many lines stops at the text limit.
+  std::string screen;
+  for (int i = 0; i < 100; ++i) screen += "line " + std::to_string(i) + "\n";
+  ax.node(terminal).attributes["AXValue"] = Value(screen);
+  auto full = collect(window, app);
+  ASSERT_EQ(full.texts.size(), 80u);
+  EXPECT_EQ(full.texts.back(), "line 77");  // after the page's two
+}
+
 TEST_F(Collect, AnUnreadableTreeGivesNothing) {
   ax.node(window).gone = AXErrorCode::cannotComplete;
   add(window, "b", "AXButton");

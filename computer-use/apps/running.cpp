@@ -41,8 +41,18 @@ std::optional<RunningApplication> runningApp(const std::string& name) {
   auto apps = platform::workspace().runningApplications();
   for (const auto& app : apps)
     if (app.bundleIdentifier && *app.bundleIdentifier == name) return app;
+  // A desktop file's name is its application's identifier followed by ".desktop".
+  static const std::string desktopFile = ".desktop";
+  if (name.size() > desktopFile.size() && name.ends_with(desktopFile)) {
+    const std::string id = name.substr(0, name.size() - desktopFile.size());
+    for (const auto& app : apps)
+      if (app.bundleIdentifier && *app.bundleIdentifier == id) return app;
+  }
   for (const auto& app : apps)
     if (app.localizedName && displayedNameMatches(*app.localizedName, name)) return app;
+  // The program a person started, as they typed it.
+  for (const auto& app : apps)
+    if (app.programName && *app.programName == name) return app;
   // The word a person calls an application by, when its entry adds an edition ("Firefox ESR"
   // started as firefox), so long as it names one application only.
   std::optional<RunningApplication> byFirstWord;

@@ -25,6 +25,10 @@ TEST(AppResolution, PidThenExactBundleIdThenNameIgnoringCase) {
   desktop.workspace.add(600, "Firefox ESR", "firefox-esr");
   desktop.workspace.add(700, "Text Editor", "org.example.editor");
   desktop.workspace.add(800, "Text Viewer", "org.example.viewer");
+  desktop.workspace.add(900, "Document Viewer", "org.gnome.Evince").programName = "evince";
+  desktop.workspace.add(901, "Thunar File Manager", "thunar").programName = "Thunar";
+  desktop.workspace.add(902, "Safari.desktop", "org.example.other");
+  desktop.workspace.add(903, "org.gnome.Evince.desktop").programName = "java";
 
   EXPECT_EQ(pidOf("123"), 123);  // a pid beats a name made of the same digits
   EXPECT_EQ(pidOf("+123"), 123);
@@ -38,6 +42,16 @@ TEST(AppResolution, PidThenExactBundleIdThenNameIgnoringCase) {
   EXPECT_EQ(pidOf("500"), 500);
   EXPECT_EQ(pidOf("firefox"), 600);  // the first word of one application's name
   EXPECT_EQ(pidOf("text"), -1);      // ... but not of two
+  // A desktop file's name, with or without ".desktop", in the letter case of its file.
+  EXPECT_EQ(pidOf("thunar.desktop"), 901);
+  EXPECT_EQ(pidOf("org.gnome.Evince.desktop"), 900);  // before a name that reads the same
+  EXPECT_EQ(pidOf("Thunar.desktop"), -1);
+  EXPECT_EQ(pidOf("safari.desktop"), 902);  // no such identifier: the name
+  // The program's name as it is written, after every name.
+  EXPECT_EQ(pidOf("evince"), 900);
+  EXPECT_EQ(pidOf("java"), 903);
+  EXPECT_EQ(pidOf("Thunar"), 901);
+  EXPECT_EQ(pidOf("EVINCE"), -1);
 }
 
 TEST(AppResolution, FullUnicodeCaseFoldingAndCanonicalEquivalence) {

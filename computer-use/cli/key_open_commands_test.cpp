@@ -15,7 +15,8 @@ using namespace platform;
 // The user works in Front; Editor, with one window, and Viewer, installed, are behind it.
 struct KeyAndOpen : ::testing::Test {
   scripted::ScriptedDesktop desktop;
-  RunningApplication viewer{30, "org.example.Viewer", "Viewer", "/apps/org.example.Viewer.desktop"};
+  RunningApplication viewer{30, "org.example.Viewer", "Viewer", "/apps/org.example.Viewer.desktop",
+                            ActivationPolicy::regular, std::nullopt};
 
   KeyAndOpen() {
     setPaths(desktop.system.home);

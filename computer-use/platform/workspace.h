@@ -19,6 +19,8 @@ struct RunningApplication {
   // The file-system path of the bundle (no scheme, no trailing slash).
   std::optional<std::string> bundlePath;
   ActivationPolicy activationPolicy = ActivationPolicy::regular;
+  // The file name of the program the process runs ("evince", "java"), when it can be read.
+  std::optional<std::string> programName;
 };
 
 // An installed application that menus show.

@@ -504,14 +504,30 @@ _LIBREOFFICE_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 _SOFFICE = "/usr/lib/libreoffice/program/soffice.bin"
 
 
-def libreoffice_command(module, profile):
-    """The command line of LibreOffice's module ("calc", "writer") on GTK 3 with a private profile
-    in the directory profile, its first-start dialogs off. The profile is made first: a new
-    profile's first start ends the process to restart it, which would lose its pid."""
+def pdf_of(text_file, profile):
+    """Converts a text file to a PDF beside it with LibreOffice (profile: a private directory for
+    its settings) and returns the PDF's path."""
+    _libreoffice_profile(profile)
+    out = os.path.dirname(text_file)
+    subprocess.run([_SOFFICE, "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "pdf",
+                    "--outdir", out, text_file], capture_output=True, timeout=120, check=True)
+    return os.path.splitext(text_file)[0] + ".pdf"
+
+
+def _libreoffice_profile(profile):
+    """A private profile with the first-start dialogs off. A new profile's first start ends the
+    process to restart it, which would lose its pid: that start is made here."""
     user = os.path.join(profile, "user")
     os.makedirs(user, exist_ok=True)
     with open(os.path.join(user, "registrymodifications.xcu"), "w") as f:
         f.write(_LIBREOFFICE_SETTINGS)
-    installation = "-env:UserInstallation=file://" + profile
-    subprocess.run([_SOFFICE, installation, "--headless", "--terminate_after_init"], capture_output=True, timeout=120)
-    return ["env", "SAL_USE_VCLPLUGIN=gtk3", _SOFFICE, installation, "--norestore", "--nologo", "--" + module]
+    subprocess.run([_SOFFICE, "-env:UserInstallation=file://" + profile, "--headless", "--terminate_after_init"],
+                   capture_output=True, timeout=120)
+
+
+def libreoffice_command(module, profile):
+    """The command line of LibreOffice's module ("calc", "writer") on GTK 3 with a private profile
+    in the directory profile, its first-start dialogs off."""
+    _libreoffice_profile(profile)
+    return ["env", "SAL_USE_VCLPLUGIN=gtk3", _SOFFICE, "-env:UserInstallation=file://" + profile, "--norestore",
+            "--nologo", "--" + module]

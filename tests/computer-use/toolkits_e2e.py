@@ -1,8 +1,8 @@
 """End-to-end: one small real task on an application of each toolkit Debian ships, done only
 through dorv-computer-use while the sample application stays active: GTK 4 (gnome-calculator),
 Qt 5 (featherpad), GTK 2 with its accessibility bridge (gtk-demo), the browsers (firefox-esr and
-chromium on a form page of our own), a spreadsheet (LibreOffice Calc) and a window without any
-accessibility (xterm).
+chromium on a form page of our own), the applications people spend their day in (LibreOffice Calc,
+a terminal on VTE, evince, a GTK 4 file chooser) and a window without any accessibility (xterm).
 
 In a sway session (scripts/with-sway.sh) the same rows run with every toolkit that can native on
 Wayland, GTK 2 and xterm through Xwayland, plus GTK 3 (gtk3-widget-factory, which
@@ -287,6 +287,66 @@ class LibreOfficeCalc(Behind):
         self.assertEqual(self.act("type", "--index", str(self.cell("A1").index), "--text", "42")["via"], "key events")
         b2 = self.cell("B2")
         self.act("click", "--at", f"{b2.x},{b2.y}")
+
+
+class XfceTerminal(Behind):
+    argv = ["xfce4-terminal", "--disable-server", "--title", "terminal"]
+
+    def test_a_command_is_typed_into_the_terminal_and_its_output_read_back(self):
+        # VTE takes only real keys: its window is made active for them and the user's given back.
+        terminal = self.line("TextArea", "Terminal")
+        for args in (["type", "--index", str(terminal.index), "--text", "echo hello-$((6*7))"], ["key", "Return"]):
+            self.run_ok(args[0], str(self.app.pid), *args[1:])
+            desktop.wait_until(lambda: desktop.active_window() == self.front.window, 5, what="the user's window back")
+        desktop.wait_until(lambda: "hello-42" in self.shot()["text"], 10, what="the command's output line")
+
+
+class Evince(Behind):
+    @classmethod
+    def command(cls, temp):
+        text = os.path.join(temp, "report.txt")
+        with open(text, "w") as f:
+            f.write("Quarterly report\nThe zebra crossing is yellow.\n")
+        return ["evince", desktop.pdf_of(text, os.path.join(temp, "profile"))]
+
+    def test_the_page_text_is_read_in_order(self):
+        texts = desktop.wait_until(lambda: (lambda t: t if "The zebra crossing is yellow." in t else None)(
+            self.shot()["text"]), 20, what="the page's words")
+        self.assertLess(texts.index("Quarterly report"), texts.index("The zebra crossing is yellow."))
+
+
+SAVE_AS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "gtk4-save-as", "save_as.py")
+
+
+class Gtk4SaveAs(Behind):
+    """GTK 4's file chooser whose top object has the role filler."""
+
+    @classmethod
+    def command(cls, temp):
+        return ["/usr/bin/python3", SAVE_AS, os.path.join(temp, "answer"), temp]
+
+    def test_the_dialog_is_filled_in_and_confirmed(self):
+        dialog = desktop.wait_until(
+            lambda: next((w for w in self.run_ok("windows", str(self.app.pid))["windows"] if w["title"] == "Save As"),
+                         None), 10, what="the Save As window")
+        window = ["--window", str(dialog["id"])]
+
+        def lines():
+            return [desktop.Line(t) for t in self.run_ok("screenshot", str(self.app.pid), *window, "--out",
+                                                         os.path.join(self.temp.name, "d.png"))["elements"]]
+
+        def find(role, label):
+            return desktop.wait_until(lambda: next((l for l in lines() if (l.role, l.label) == (role, label)), None),
+                                      20, what=f"{role} {label!r} in {[(l.role, l.label) for l in lines()]}")
+
+        name = find("TextField", "Name:")
+        self.assertIsNotNone(find("Button", "Cancel"))
+        self.act("type", *window, "--index", str(name.index), "--text", "note.txt")
+        self.act("click", *window, "--index", str(find("Button", "Save").index))
+        answer = os.path.join(self.temp.name, "answer")
+        desktop.wait_until(lambda: os.path.exists(answer) and open(answer).read().strip(), 10, what="the answer")
+        with open(answer) as f:
+            self.assertEqual(f.read().strip(), os.path.join(self.temp.name, "note.txt"))
 
 
 class WithoutAccessibility(Behind):

@@ -76,7 +76,7 @@ class AtspiAccessibility : public Accessibility {
     if (e == nullptr) return AXErrorCode::invalidElement;
     Array list;
     for (const auto& [ax, index] : actionsOf(*e)) list.emplace_back(ax);
-    if (isWindowRole(roleOf(*e))) list.emplace_back(AXAction::raise);
+    if (isWindow(*e)) list.emplace_back(AXAction::raise);
     *names = list;
     return answering(e->accessible()) ? AXErrorCode::success : AXErrorCode::cannotComplete;
   }
@@ -86,7 +86,7 @@ class AtspiAccessibility : public Accessibility {
     const E* e = live(element);
     if (e == nullptr) return AXErrorCode::invalidElement;
     forgetReadings();
-    if (action == AXAction::raise && isWindowRole(roleOf(*e))) {
+    if (action == AXAction::raise && isWindow(*e)) {
       auto id = pairedToplevel(*e);
       return id && displayServer().raise(*id) ? AXErrorCode::success : AXErrorCode::cannotComplete;
     }
@@ -116,7 +116,7 @@ class AtspiAccessibility : public Accessibility {
     }
     const E* e = live(element);
     if (e == nullptr) return AXErrorCode::invalidElement;
-    if (!isWindowRole(roleOf(*e))) return AXErrorCode::noValue;
+    if (!isWindow(*e)) return AXErrorCode::noValue;
     auto id = pairedToplevel(*e);
     if (!id) return AXErrorCode::noValue;
     *windowId = *id;

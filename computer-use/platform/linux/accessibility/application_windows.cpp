@@ -5,7 +5,7 @@
 
 #include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/accessibility/window_pairing.h"
-#include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree.h"
 #include "platform/linux/display/key_windows.h"
 
@@ -46,7 +46,7 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
   if (application.accessible() != nullptr) {
     for (auto& child : children(application, false)) {
       const AtspiElement* w = atspiElement(child);
-      if (auto role = w->role(); role && isWindowRole(*role)) windows.push_back({child, std::nullopt});
+      if (isTopObject(w->accessible(), w->role().value_or(ATSPI_ROLE_INVALID))) windows.push_back({child, std::nullopt});
     }
   }
   std::vector<Toplevel> toplevels;

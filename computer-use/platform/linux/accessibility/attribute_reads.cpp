@@ -8,6 +8,7 @@
 #include "platform/linux/accessibility/application_windows.h"
 #include "platform/linux/accessibility/switch.h"
 #include "platform/linux/atspi/gtk4.h"
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/roles.h"
 #include "platform/linux/atspi/toolkits.h"
 #include "platform/linux/atspi/tree.h"
@@ -90,6 +91,7 @@ AXUIElement entryOf(const E& e) {
 
 std::string roleName(const E& e) {
   AtspiRole r = roleOf(e);
+  if (isWindow(e)) return AXRole::window;
   if (r == ATSPI_ROLE_PUSH_BUTTON && drawnByGtk4(e.accessible()) && holdsChildOf(e, gtk4InnerButtonRoles))
     return AXRole::group;
   RoleDetails details;
@@ -119,7 +121,7 @@ AXUIElement windowAncestor(const E& e) {
   for (int depth = 0; current && depth < 256; ++depth) {
     const E& c = *atspiElement(current);
     AtspiRole r = roleOf(c);
-    if (isWindowRole(r)) return current;
+    if (isWindow(c)) return current;
     if (r == ATSPI_ROLE_APPLICATION) return {};
     current = parent(c);
   }
@@ -246,7 +248,7 @@ enum class FramePart { position, size, both };
 AXError copyFrame(const E& e, FramePart part, Value* out) {
   // A window is the frame its image is captured from, whatever part of it the toolkit reports. A
   // size read right after the position reuses its answer.
-  auto frame = isWindowRole(roleOf(e)) ? windowFrame(e) : frameOf(e, part == FramePart::size);
+  auto frame = isWindow(e) ? windowFrame(e) : frameOf(e, part == FramePart::size);
   if (!frame) return AXErrorCode::noValue;
   switch (part) {
     case FramePart::position: *out = frame->origin; break;
@@ -413,6 +415,7 @@ Reader readerOf(const Readers& readers, const std::string& attribute) {
 }  // namespace
 
 AtspiRole roleOf(const E& e) { return e.role().value_or(ATSPI_ROLE_INVALID); }
+bool isWindow(const E& e) { return isTopObject(e.accessible(), roleOf(e)); }
 
 std::optional<uint32_t> pairedToplevel(const E& window) {
   auto app = applicationOf(window);
@@ -429,7 +432,7 @@ AXError copyAttribute(const E& e, const std::string& attribute, Value* out) {
   }
   const AtspiRole role = roleOf(e);
   Reader read = readerOf(elementReaders(), attribute);
-  if (!read && isWindowRole(role)) read = readerOf(windowReaders(), attribute);
+  if (!read && isWindow(e)) read = readerOf(windowReaders(), attribute);
   if (!read && role == ATSPI_ROLE_APPLICATION) read = readerOf(applicationReaders(), attribute);
   return read ? read(e, out) : AXErrorCode::attributeUnsupported;
 }

@@ -22,6 +22,8 @@ AXError copyAttribute(const AtspiElement& element, const std::string& attribute,
 
 // The element's role; ATSPI_ROLE_INVALID when the application does not say.
 AtspiRole roleOf(const AtspiElement& element);
+// Whether the element is one of its application's windows, whatever its role (atspi/registry.h).
+bool isWindow(const AtspiElement& element);
 
 // The interface when the accessible offers it. A reading's list of interfaces answers without
 // asking the application.

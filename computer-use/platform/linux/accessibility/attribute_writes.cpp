@@ -130,7 +130,7 @@ const std::map<std::string, Writer>& writers() {
           return result(done);
         }}},
       {AXAttribute::main,
-       {[](const E& e) { return isWindowRole(roleOf(e)); },
+       {[](const E& e) { return isWindow(e); },
         [](const E& e, const Value& value) {
           if (auto refused = refusedUnlessTrue(value)) return *refused;
           auto id = pairedToplevel(e);

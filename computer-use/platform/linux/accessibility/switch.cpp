@@ -202,7 +202,7 @@ bool awaitJoined(int32_t pid) {
   const auto joinBy = clock::now() + switchJoinLimit;
   // Gecko may hear of the switch after a focus change it is told of: it is told again now and then.
   auto touchBy = clock::now();
-  while (!AccessibleApplications(false).contains(pid)) {
+  while (!AccessibleApplications().contains(pid)) {
     if (clock::now() >= joinBy) return false;
     if (joiner == LateJoiner::browser && clock::now() >= touchBy) {
       touchFocus(pid);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 
 namespace platform::linux_desktop {
@@ -101,7 +101,7 @@ std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   // A window's own extents stay as the toolkit reports them: they are what pairs it with its
   // client window. What is not laid out (INT_MIN) stays so.
   if (!lastExtents_ || lastExtents_->x == INT_MIN || lastExtents_->y == INT_MIN || windowMappings().empty() ||
-      isWindowRole(role().value_or(ATSPI_ROLE_INVALID)))
+      isTopObject(accessible(), role().value_or(ATSPI_ROLE_INVALID)))
     return lastExtents_;
   if (auto m = windowMapping(accessible())) {
     AtspiRect& r = *lastExtents_;

@@ -35,14 +35,17 @@ bool isButtonRole(AtspiRole r) {
 }  // namespace
 
 std::string gtk4Name(const std::string& name, const std::function<std::vector<std::string>()>& labelNames) {
-  const size_t half = name.size() / 2;
-  const bool doubled = name.size() % 2 == 1 && name[half] == ' ' && name.compare(0, half, name, half + 1) == 0;
+  // The label's text twice, the first time perhaps with its mnemonic's underscore ("_Save Save").
+  std::string once;
+  for (size_t space = name.find(' '); space != std::string::npos && once.empty(); space = name.find(' ', space + 1)) {
+    std::string first = name.substr(0, space);
+    first.erase(std::remove(first.begin(), first.end(), '_'), first.end());
+    if (first == name.substr(space + 1)) once = first;
+  }
+  const bool doubled = !once.empty();
   if (!doubled && !looksLikeClassName(name)) return name;
   const auto near = labelNames();
-  if (doubled) {
-    std::string once = name.substr(0, half);
-    return std::find(near.begin(), near.end(), once) != near.end() ? once : name;
-  }
+  if (doubled) return std::find(near.begin(), near.end(), once) != near.end() ? once : name;
   // A label that happens to read like a class ("GitHub") is also its label's name.
   return std::find(near.begin(), near.end(), name) != near.end() ? name : std::string();
 }

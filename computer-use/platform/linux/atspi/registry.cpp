@@ -2,10 +2,13 @@
 
 #include <dbus/dbus.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/atspi/bus.h"
 #include "platform/linux/atspi/call_batch.h"
+#include "platform/linux/atspi/roles.h"
 #include "platform/linux/common/utf8.h"
 
 namespace platform::linux_desktop {
@@ -14,11 +17,12 @@ namespace {
 // Sends every call at once and then collects the answers, so that N calls cost one round trip
 // (or one time limit, however many peers hang) instead of N. Null calls are skipped; an answer
 // is null when the call failed, timed out or there is no bus.
-std::vector<DBusMessagePtr> callAll(DBusConnection* bus, const std::vector<DBusMessagePtr>& calls) {
+std::vector<DBusMessagePtr> callAll(DBusConnection* bus, const std::vector<DBusMessagePtr>& calls,
+                                    int limitMs = atspiCallLimitMs) {
   std::vector<DBusPendingCallPtr> pending(calls.size());
   for (size_t i = 0; i < calls.size(); ++i) {
     DBusPendingCall* sent = nullptr;
-    if (calls[i] && bus != nullptr) dbus_connection_send_with_reply(bus, calls[i].get(), &sent, atspiCallLimitMs);
+    if (calls[i] && bus != nullptr) dbus_connection_send_with_reply(bus, calls[i].get(), &sent, limitMs);
     pending[i].reset(sent);
   }
   std::vector<DBusMessagePtr> replies;
@@ -59,7 +63,11 @@ std::string variantString(const DBusMessagePtr& reply) {
 
 }  // namespace
 
-AccessibleApplications::AccessibleApplications(bool readNames) {
+// An application busy with something else answers its name late: a listing of every application
+// does not wait on it longer than this, and names it otherwise.
+constexpr int nameLimitMs = 250;
+
+AccessibleApplications::AccessibleApplications() {
   if (!atspiReady()) return;
   DBusConnection* bus = atspi_get_a11y_bus();
   std::vector<DBusMessagePtr> request;
@@ -83,26 +91,39 @@ AccessibleApplications::AccessibleApplications(bool readNames) {
       children.emplace_back(busName, path);
     }
   }
+  // The bus itself answers for the processes; the applications are asked nothing here.
   std::vector<DBusMessagePtr> calls;
-  for (const auto& [busName, path] : children) {
+  for (const auto& [busName, path] : children)
     calls.push_back(methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "GetConnectionUnixProcessID", {busName.c_str()}));
-    calls.push_back(readNames ? methodCall(busName.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
-                                           {"org.a11y.atspi.Accessible", "Name"})
-                              : nullptr);
-  }
   const std::vector<DBusMessagePtr> replies = callAll(bus, calls);
   for (size_t i = 0; i < children.size(); ++i) {
-    const uint32_t pid = processIdOf(replies[2 * i]);
+    const uint32_t pid = processIdOf(replies[i]);
     if (pid > 0 && pid <= 0x7fffffff)
-      apps_.emplace(static_cast<int32_t>(pid),
-                    Registered{children[i].first, static_cast<int>(i), variantString(replies[2 * i + 1])});
+      apps_.emplace(static_cast<int32_t>(pid), Registered{children[i].first, children[i].second, static_cast<int>(i), std::nullopt});
   }
 }
 
-std::string AccessibleApplications::name(int32_t pid) const {
+void AccessibleApplications::readNamesOf(const std::set<int32_t>& pids) {
+  std::vector<Registered*> asked;
+  std::vector<DBusMessagePtr> calls;
+  for (int32_t pid : pids) {
+    auto known = apps_.find(pid);
+    if (known == apps_.end() || known->second.name) continue;
+    asked.push_back(&known->second);
+    calls.push_back(methodCall(known->second.busName.c_str(), known->second.path.c_str(),
+                               "org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"}));
+  }
+  if (calls.empty()) return;
+  const std::vector<DBusMessagePtr> replies = callAll(atspi_get_a11y_bus(), calls, nameLimitMs);
+  for (size_t i = 0; i < asked.size(); ++i) asked[i]->name = variantString(replies[i]);
+}
+
+std::string AccessibleApplications::name(int32_t pid) {
   auto known = apps_.find(pid);
-  return known == apps_.end() ? "" : known->second.name;
+  if (known == apps_.end()) return "";
+  if (!known->second.name) readNamesOf({pid});
+  return known->second.name.value_or("");
 }
 
 GObjectPtr<AtspiAccessible> AccessibleApplications::root(int32_t pid) const {
@@ -126,6 +147,30 @@ GObjectPtr<AtspiAccessible> AccessibleApplications::root(int32_t pid) const {
   return found;
 }
 
-GObjectPtr<AtspiAccessible> findApplication(int32_t pid) { return AccessibleApplications(false).root(pid); }
+GObjectPtr<AtspiAccessible> findApplication(int32_t pid) { return AccessibleApplications().root(pid); }
+
+namespace {
+
+// By bus name and object path: a proxy may be made anew for the same object.
+std::set<std::pair<std::string, std::string>>& topObjects() {
+  static std::set<std::pair<std::string, std::string>> objects;
+  return objects;
+}
+
+std::pair<std::string, std::string> objectKey(AtspiAccessible* accessible) {
+  const char* bus = busName(accessible);
+  return {bus ? bus : "", ATSPI_OBJECT(accessible)->path ? ATSPI_OBJECT(accessible)->path : ""};
+}
+
+}  // namespace
+
+void noteTopObject(AtspiAccessible* accessible) {
+  if (accessible != nullptr) topObjects().insert(objectKey(accessible));
+}
+
+bool isTopObject(AtspiAccessible* accessible, AtspiRole role) {
+  if (isWindowRole(role)) return true;
+  return accessible != nullptr && role != ATSPI_ROLE_APPLICATION && topObjects().count(objectKey(accessible)) != 0;
+}
 
 }  // namespace platform::linux_desktop

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/linux/common/owners.h"
@@ -22,17 +24,21 @@ class AccessibleApplications {
  public:
   struct Registered {
     std::string busName;
+    std::string path;
     int index = 0;  // among the registry's children
-    std::string name;
+    std::optional<std::string> name;  // none until asked for
   };
 
-  // Without readNames the applications themselves are not asked anything (name() is "").
-  explicit AccessibleApplications(bool readNames = true);
+  // The applications themselves are asked nothing until their names are wanted.
+  AccessibleApplications();
 
   const std::map<int32_t, Registered>& byPid() const { return apps_; }
   bool contains(int32_t pid) const { return apps_.contains(pid); }
-  // The application's accessible name; "" when it has none or is not on the bus.
-  std::string name(int32_t pid) const;
+  // The application's accessible name; "" when it has none, is not on the bus or does not answer
+  // within a quarter of a second.
+  std::string name(int32_t pid);
+  // Asks the applications of these processes for their names at once.
+  void readNamesOf(const std::set<int32_t>& pids);
   // The application's root accessible, or null.
   GObjectPtr<AtspiAccessible> root(int32_t pid) const;
 
@@ -42,5 +48,11 @@ class AccessibleApplications {
 
 // The root accessible of a process's application, or null.
 GObjectPtr<AtspiAccessible> findApplication(int32_t pid);
+
+// An application's top objects are its windows, whatever role their toolkit gives them (GTK 4
+// gives some dialogs the role filler). They are noted as an application's children are listed,
+// which finding a window does before anything in it is read.
+void noteTopObject(AtspiAccessible* accessible);
+bool isTopObject(AtspiAccessible* accessible, AtspiRole role);
 
 }  // namespace platform::linux_desktop

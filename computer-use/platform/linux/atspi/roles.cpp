@@ -18,6 +18,8 @@ const std::map<AtspiRole, std::string>& fixedRoles() {
       {ATSPI_ROLE_CHECK_BOX, AXRole::checkBox},
       {ATSPI_ROLE_RADIO_BUTTON, AXRole::radioButton},
       {ATSPI_ROLE_ENTRY, AXRole::textField},
+      {ATSPI_ROLE_TERMINAL, AXRole::textArea},
+      {ATSPI_ROLE_DOCUMENT_TEXT, AXRole::textArea},
       {ATSPI_ROLE_PASSWORD_TEXT, AXRole::textField},
       {ATSPI_ROLE_MENU_ITEM, AXRole::menuItem},
       {ATSPI_ROLE_CHECK_MENU_ITEM, AXRole::menuItem},
@@ -95,7 +97,8 @@ bool isTextRunRole(AtspiRole role) {
     case ATSPI_ROLE_HEADING:
     case ATSPI_ROLE_SECTION:
     case ATSPI_ROLE_BLOCK_QUOTE:
-    case ATSPI_ROLE_CAPTION: return true;
+    case ATSPI_ROLE_CAPTION:
+    case ATSPI_ROLE_PAGE: return true;
     default: return false;
   }
 }

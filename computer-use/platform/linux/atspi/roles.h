@@ -8,13 +8,15 @@
 //   toggle button, check box → AXCheckBox (toggle button: subrole AXToggle)
 //   radio button → AXRadioButton
 //   entry, single-line text → AXTextField; password text → AXTextField (AXSecureTextField);
-//   multi-line text → AXTextArea
+//   multi-line text → AXTextArea; terminal, document text (an office document's body) →
+//   AXTextArea: what a person reads there and types into
 //   combo box → AXComboBox when it holds a text entry, else AXPopUpButton
 //   menu item, check menu item, radio menu item, tear-off menu item → AXMenuItem
 //   menu → AXMenu; menu bar → AXMenuBar; link → AXLink; slider → AXSlider
 //   spin button → AXIncrementor; page tab → AXTab; page tab list → AXTabGroup
 //   table cell → AXCell; table row, list item → AXRow
-//   label, static, paragraph, heading, section, block quote, caption → AXStaticText: the text a
+//   label, static, paragraph, heading, section, block quote, caption, page (a document viewer's
+//   page holds its words) → AXStaticText: the text a
 //   person reads is their own (Gecko folds a page's text runs into them); AXGroup when they
 //   hold a text leaf (label or static: Chromium gives each run an object of its own), so that
 //   each text is read once

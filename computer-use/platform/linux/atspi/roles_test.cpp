@@ -48,15 +48,16 @@ TEST(AtspiRoles, Gtk4NamesLoseWhatNoPersonReadsAndKeepWhatTheyDo) {
     });
   };
   EXPECT_EQ(name("7 7"), "7");
+  EXPECT_EQ(name("_ha ha"), "ha");  // a button's mnemonic label and its text
   EXPECT_EQ(name("GtkMenuButton"), "");
   EXPECT_EQ(name("HistoryView"), "");
   // A label that reads like a class, or twice over, is kept when no label says otherwise.
   EXPECT_EQ(name("GitHub"), "GitHub");
   EXPECT_EQ(name("Bora Bora"), "Bora Bora");
-  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(asked, 6);
   // Only what may come from a label asks for them.
   for (const char* kept : {"Undo", "OK", "USB", "Mode selection", "mod", "", "7"}) EXPECT_EQ(name(kept), kept);
-  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(asked, 6);
   // Within a GTK 4 button only what can be operated stays a child.
   EXPECT_FALSE(gtk4KeepsChild(ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_LABEL));
   EXPECT_FALSE(gtk4KeepsChild(ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_PANEL));

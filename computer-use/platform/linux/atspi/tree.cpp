@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/tree.h"
 
+#include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/atspi/visible_children.h"
 
@@ -21,10 +22,15 @@ std::optional<uint64_t> states(const AtspiElement& element) {
 
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading) {
   auto read = readChildren(element.accessible(), takeReading);
-  if (!read) return childrenCallByCall(element);
   std::vector<AXUIElement> result;
-  for (AtspiAccessible* child : *read)
-    if (auto handle = wrap(g_object_ref(child), element.pid())) result.push_back(handle);
+  if (!read) {
+    result = childrenCallByCall(element);
+  } else {
+    for (AtspiAccessible* child : *read)
+      if (auto handle = wrap(g_object_ref(child), element.pid())) result.push_back(handle);
+  }
+  if (element.role() == ATSPI_ROLE_APPLICATION)
+    for (auto& child : result) noteTopObject(atspiElement(child)->accessible());
   return result;
 }
 

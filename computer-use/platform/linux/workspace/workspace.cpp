@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ RunningApplication describe(int32_t pid, const WindowOwner& owner, const std::fu
                       names.arguments, identity.applicationId, identity.kdeDesktopFile});
   RunningApplication app;
   app.processIdentifier = pid;
+  if (!names.executable.empty()) app.programName = names.executable;
   if (entry) {
     app.localizedName = entry->name;
     app.bundleIdentifier = bundleIdentifier(*entry);
@@ -119,20 +121,32 @@ class LinuxWorkspace : public Workspace {
       return accessible->name(pid);
     };
     if (auto it = owners.find(pid); it != owners.end()) return describe(pid, it->second, accessibleName);
-    accessible.emplace();
+    if (!accessible) accessible.emplace();
     if (!accessible->contains(pid)) return std::nullopt;
     return describe(pid, WindowOwner{}, accessibleName);
   }
 
  public:
   // Ordered by process id, which is close to the order of starting.
+  // The applications that no desktop entry names are asked for their names together, so that one
+  // busy application delays the listing by one short limit at most.
   std::vector<RunningApplication> runningApplications() override {
     auto owners = windowOwners();
     AccessibleApplications accessible;
     for (const auto& [pid, app] : accessible.byPid()) owners.try_emplace(pid);
+    std::set<int32_t> unnamed;
     std::vector<RunningApplication> apps;
     for (const auto& [pid, owner] : owners)
-      apps.push_back(describe(pid, owner, [&, pid = pid] { return accessible.name(pid); }));
+      apps.push_back(describe(pid, owner, [&, pid = pid] {
+        unnamed.insert(pid);
+        return std::string();
+      }));
+    if (unnamed.empty()) return apps;
+    accessible.readNamesOf(unnamed);
+    for (auto& app : apps)
+      if (unnamed.count(app.processIdentifier))
+        app = describe(app.processIdentifier, owners.at(app.processIdentifier),
+                       [&] { return accessible.name(app.processIdentifier); });
     return apps;
   }
 
