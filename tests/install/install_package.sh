@@ -17,6 +17,13 @@ echo "package: ${debs[0]}"
 
 lintian --fail-on error --tag-display-limit 0 "${debs[0]}"
 
+# Every plugin the build makes beside the program is in the package: the program loads some only
+# in one kind of session, where a missing one would go unnoticed here.
+contents=$(dpkg-deb -c "${debs[0]}")
+for plugin in "$build"/computer-use/dorv-computer-use-*.so; do
+  grep -q "/lib/dorv-helpers/$(basename "$plugin")\$" <<<"$contents" || { echo "not in the package: $plugin" >&2; exit 1; }
+done
+
 # --reinstall: a package of the same version as the installed one is still installed.
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall --no-install-recommends \
   -o DPkg::Lock::Timeout=120 "${debs[0]}" >/dev/null

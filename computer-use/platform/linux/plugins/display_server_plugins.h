@@ -1,5 +1,5 @@
 #pragma once
-// The compositors' display servers as plugins beside the program: what a compositor's needs
+// The compositors' display servers as plugins of the program: what a compositor's needs
 // (libwayland, pixman, xkbcommon) is mapped only in that compositor's session, and an X11 run
 // spares it. A plugin needs nothing from the program.
 
@@ -7,7 +7,7 @@
 
 namespace platform::linux_desktop {
 
-// The plugins' file names, looked up in the program's own directory.
+// The plugins' file names, found as the other plugins are (loading.h).
 inline constexpr const char* wlrootsPluginName = "dorv-computer-use-wlroots.so";
 inline constexpr const char* kwinPluginName = "dorv-computer-use-kwin.so";
 
