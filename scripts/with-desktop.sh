@@ -70,8 +70,10 @@ case "$wm" in
   none) ;;
   *) echo "$0: unknown window manager $wm" >&2; exit 2 ;;
 esac
+# A window manager that is not up when the command starts leaves its windows unlisted for good.
 if [ "$wm" != none ]; then
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "$0: $wm did not start" >&2; exit 1; }
 fi
 
 xcompmgr >/dev/null 2>&1 &
