@@ -293,11 +293,11 @@ class XfceTerminal(Behind):
     argv = ["xfce4-terminal", "--disable-server", "--title", "terminal"]
 
     def test_a_command_is_typed_into_the_terminal_and_its_output_read_back(self):
-        # VTE takes only real keys: its window is made active for them and the user's given back.
+        # Focusing the terminal's text area brings its window to the front, which is said and
+        # undone; keys then go to it in the background.
         terminal = self.line("TextArea", "Terminal")
-        for args in (["type", "--index", str(terminal.index), "--text", "echo hello-$((6*7))"], ["key", "Return"]):
-            self.run_ok(args[0], str(self.app.pid), *args[1:])
-            desktop.wait_until(lambda: desktop.active_window() == self.front.window, 5, what="the user's window back")
+        self.act_for_real("type", "--index", str(terminal.index), "--text", "echo hello-$((6*7))")
+        self.act("key", "Return")
         desktop.wait_until(lambda: "hello-42" in self.shot()["text"], 10, what="the command's output line")
 
 
