@@ -28,8 +28,9 @@ constexpr double focusLimitSeconds = 1.0;
 // later never (GTK 3 on sway 1.7).
 constexpr auto pointerSettle = std::chrono::milliseconds(100);
 // A client given a new keyboard's map dropped a key that came with it or 0 ms after it (GTK 3 on
-// sway 1.7, 2 times in 3); 5 ms and later never.
-constexpr auto keyboardSettle = std::chrono::milliseconds(100);
+// sway 1.7, 2 times in 3); 5 ms and later never on an idle machine, but 100 ms once in four full
+// test runs on a loaded one, where the client takes longer to compile the map.
+constexpr auto keyboardSettle = std::chrono::milliseconds(250);
 // GTK counts two presses less than 400 ms apart as a double click: a new gesture waits it out.
 constexpr auto gestureGap = std::chrono::milliseconds(500);
 
