@@ -54,17 +54,8 @@ if [ -n "$extension" ]; then
   uuid=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["uuid"])' "$extension/metadata.json") || exit 2
 fi
 
-user=dorv-gnome
-if [ "$(id -u)" -eq 0 ]; then
-  # Made once; no home of its own (HOME is the run's) and no login.
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups --)
-  # Xwayland's sockets go to the shared X socket folder, which root may not have made yet.
-  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
-else
-  user=$(id -un)
-  as_user=()
-fi
+source "$(dirname "$0")/session_user.sh"
+become_session_user dorv-gnome
 
 RUN=$(mktemp -d /tmp/dorv-gnome.XXXXXX)
 mkdir -p "$RUN/home/.local/share/gnome-shell/extensions" "$RUN/home/.local/bin" "$RUN/runtime" "$RUN/bin"
@@ -97,29 +88,14 @@ cleanup() {
     peers+=("$shell_pid")
   fi
   pids+=("${peers[@]}")
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
-  for _ in $(seq 30); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  stop_pids
   rm -rf "$RUN"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # What the command runs, copied where the user can read it.
-declare -A copied=()
-for path in "${copies[@]}"; do
-  [ -e "$path" ] || { echo "$0: no such file: $path" >&2; exit 2; }
-  dest="$RUN/bin/$(basename "$path")"
-  cp -a "$path" "$dest" || exit 1
-  copied["$path"]=$dest
-done
-command=()
-for word in "$@"; do command+=("${copied[$word]:-$word}"); done
+copy_for_user "$@"
 
 if [ -n "$extension" ]; then
   cp -a "$extension" "$RUN/home/.local/share/gnome-shell/extensions/$uuid" || exit 1

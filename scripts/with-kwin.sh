@@ -44,17 +44,8 @@ done
 [ $# -gt 0 ] || usage
 [ -z "$desktop_template" ] || [ -f "$desktop_template" ] || { echo "$0: no such file: $desktop_template" >&2; exit 2; }
 
-user=dorv-kwin
-if [ "$(id -u)" -eq 0 ]; then
-  # Made once; no home of its own (HOME is the run's) and no login.
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups --)
-  # Xwayland's sockets go to the shared X socket folder, which root may not have made yet.
-  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
-else
-  user=$(id -un)
-  as_user=()
-fi
+source "$(dirname "$0")/session_user.sh"
+become_session_user dorv-kwin
 
 RUN=$(mktemp -d /tmp/dorv-kwin.XXXXXX)
 mkdir -p "$RUN/home/.local/share/applications" "$RUN/runtime" "$RUN/bin"
@@ -76,29 +67,14 @@ cleanup() {
   fi
   # KWin's children (Xwayland, the session script) go after it, so that it does not start them again.
   [ -s "$RUN/session" ] && pids+=("$(sed -n 3p "$RUN/session")")
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
-  for _ in $(seq 20); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  stop_pids
   rm -rf "$RUN"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # What the command runs, copied where the user can read it; KWin too, without its capability.
-declare -A copied=()
-for path in "${copies[@]}"; do
-  [ -e "$path" ] || { echo "$0: no such file: $path" >&2; exit 2; }
-  dest="$RUN/bin/$(basename "$path")"
-  cp -a "$path" "$dest" || exit 1
-  copied["$path"]=$dest
-done
-command=()
-for word in "$@"; do command+=("${copied[$word]:-$word}"); done
+copy_for_user "$@"
 cp /usr/bin/kwin_wayland "$RUN/bin/kwin_wayland" || exit 1
 
 # Started by KWin once its Wayland socket and Xwayland are up: tells their names, then stays, as

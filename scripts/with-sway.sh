@@ -38,17 +38,8 @@ done
 [ $# -gt 0 ] || usage
 [[ "$scale" =~ ^[0-9]+(\.[0-9]+)?$ ]] && [[ "$outputs" =~ ^[12]$ ]] || usage
 
-user=dorv-sway
-if [ "$(id -u)" -eq 0 ]; then
-  # Made once; no home of its own (HOME is the run's) and no login.
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups --)
-  # Xwayland's sockets go to the shared X socket folder, which root may not have made yet.
-  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
-else
-  user=$(id -un)
-  as_user=()
-fi
+source "$(dirname "$0")/session_user.sh"
+become_session_user dorv-sway
 
 RUN=$(mktemp -d /tmp/dorv-sway.XXXXXX)
 mkdir -p "$RUN/home" "$RUN/runtime" "$RUN/bin"
@@ -68,35 +59,14 @@ cleanup() {
       [ -n "$pid" ] && pids+=("$pid")
     done
   fi
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
-  for _ in $(seq 20); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  stop_pids
   rm -rf "$RUN"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # What the command runs, copied where the user can read it.
-declare -A copied=()
-for path in "${copies[@]}"; do
-  [ -e "$path" ] || { echo "$0: no such file: $path" >&2; exit 2; }
-  dest="$RUN/bin/$(basename "$path")"
-  cp -a "$path" "$dest" || exit 1
-  copied["$path"]=$dest
-done
-command=()
-for word in "$@"; do
-  if [[ "$word" =~ ^([A-Za-z_][A-Za-z0-9_]*)=(.+)$ ]] && [ -n "${copied[${BASH_REMATCH[2]}]:-}" ]; then
-    command+=("${BASH_REMATCH[1]}=${copied[${BASH_REMATCH[2]}]}")
-  else
-    command+=("${copied[$word]:-$word}")
-  fi
-done
+copy_for_user "$@"
 
 # Output modes are device pixels: the layout stays 1280x800 at any scale.
 width=$(awk -v s="$scale" 'BEGIN { printf "%d", 1280 * s + 0.5 }')
