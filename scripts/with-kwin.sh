@@ -17,6 +17,8 @@
 # the program the command runs, goes into the user's applications folder once KWin runs, and
 # kbuildsycoca5 rebuilds the service cache KWin consults. Without it KWin refuses the program its
 # restricted interfaces (window capture, fake input), as it refuses one that is not installed.
+# --program PATH names that program where the command runs it through another (a test script):
+# PATH, or its copy.
 #
 # Inside, the command finds WAYLAND_DISPLAY, DISPLAY (Xwayland's), DBUS_SESSION_BUS_ADDRESS,
 # XDG_RUNTIME_DIR and HOME (all private) and TEST_RUN_DIR, and nothing else of the caller's
@@ -24,16 +26,18 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 [--desktop-file TEMPLATE] [--copy PATH]... [--keep NAME]... [--] command [args...]" >&2
+  echo "usage: $0 [--desktop-file TEMPLATE [--program PATH]] [--copy PATH]... [--keep NAME]... [--] command [args...]" >&2
   exit 2
 }
 
 desktop_template=
+program=
 copies=()
 kept=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --desktop-file) desktop_template=${2:-}; shift 2 || usage ;;
+    --program) program=${2:-}; shift 2 || usage ;;
     --copy) copies+=("${2:-}"); shift 2 || usage ;;
     --keep) kept+=("${2:-}"); shift 2 || usage ;;
     --) shift; break ;;
@@ -113,7 +117,8 @@ mapfile -t session < "$RUN/session"
 
 if [ -n "$desktop_template" ]; then
   name=$(basename "$desktop_template" .in)
-  sed "s|@PROGRAM_PATH@|${command[0]}|g" "$desktop_template" > "$RUN/home/.local/share/applications/$name" || exit 1
+  program=${program:+${copied[$program]:-$program}}
+  sed "s|@PROGRAM_PATH@|${program:-${command[0]}}|g" "$desktop_template" > "$RUN/home/.local/share/applications/$name" || exit 1
   [ "$(id -u)" -eq 0 ] && chown "$user:" "$RUN/home/.local/share/applications/$name"
   "${as_user[@]}" env -i "${base_env[@]}" kbuildsycoca5 >/dev/null 2>&1 || { echo "$0: kbuildsycoca5 failed" >&2; exit 1; }
 fi

@@ -1,9 +1,10 @@
 # Start-up shared by the computer-use benchmarks; sourced, not run. A script calls
 #   bench_start <default runs> "$@"
-# with its own arguments ([build dir] [runs] [x11|sway]) and gets $root, $build, $runs, $tool, $sample
-# and a scratch directory $work. Outside a headless desktop the script is run again inside a private
-# one: X11's (scripts/with-desktop.sh), or sway's (scripts/with-sway.sh), where the applications
-# run natively on Wayland wherever their toolkit can.
+# with its own arguments ([build dir] [runs] [x11|sway|kwin]) and gets $root, $build, $runs, $tool,
+# $sample and a scratch directory $work. Outside a headless desktop the script is run again inside a
+# private one: X11's (scripts/with-desktop.sh), sway's (scripts/with-sway.sh) or KWin's
+# (scripts/with-kwin.sh, the program authorised by its desktop file as an installed one is), where
+# the applications run natively on Wayland wherever their toolkit can.
 # Applications started with start_app are stopped, and $work removed, when the script ends.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -17,9 +18,12 @@ bench_start() {
   session=${3:-x11}
   if [ -z "${TEST_RUN_DIR:-}" ]; then
     [ "$session" = sway ] && exec "$root/scripts/with-sway.sh" "$0" "$build" "$runs" sway
+    [ "$session" = kwin ] && exec "$root/scripts/with-kwin.sh" \
+      --desktop-file "$root/computer-use/platform/linux/kwin/dorv-computer-use.desktop.in" \
+      --program "$build/computer-use/dorv-computer-use" "$0" "$build" "$runs" kwin
     exec "$root/scripts/with-desktop.sh" "$0" "$build" "$runs"
   fi
-  [ "$session" = sway ] && export QT_QPA_PLATFORM=wayland MOZ_ENABLE_WAYLAND=1
+  [ "$session" = x11 ] || export QT_QPA_PLATFORM=wayland MOZ_ENABLE_WAYLAND=1
   tool="$build/computer-use/dorv-computer-use"
   sample="$build/tests/computer-use/fixtures/sample-app/dorv-sample-app"
   work=$(mktemp -d)
@@ -46,10 +50,12 @@ wait_windows() {
   sleep 1
 }
 
-# The windows the window manager (sway: the compositor) manages.
+# The windows the window manager (sway, KWin: the compositor) manages.
 managed_windows() {
   if [ -n "${SWAYSOCK:-}" ]; then
     swaymsg -t get_tree -r | grep -c '"pid": [0-9]'
+  elif [ "$session" = kwin ]; then
+    PYTHONPATH="$root/tests/computer-use" /usr/bin/python3 -c 'import kwin_session; print(len(kwin_session.views()))'
   else
     xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | wc -l
   fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-process timing of `screenshot` and `click --index` on one application of each toolkit:
+# Whole-process timing of `screenshot`, `click --index` and `type --index` on one application of
+# each toolkit:
 # gtk3-widget-factory (GTK 3), gnome-calculator (GTK 4), featherpad (Qt 5), gtk-demo (GTK 2 with
 # its bridge), xterm (no accessibility), and Firefox ESR and Chromium on a page of 1,000 links
 # (target: screenshot under 1 s), each application alone on the desktop. Prints one line per
@@ -7,7 +8,9 @@
 # number of elements listed. Each application starts with the session's accessibility switch
 # off, so that the first screenshot of one that is not on the accessibility bus (a Firefox
 # started without accessibility, xterm) is the one that turns it on.
-# Usage: bench/computer-use/toolkits.sh [build dir] [runs] [x11|sway]   (default: build, 11 runs, x11)
+# `type` puts five characters into the first text field or area listed, in the applications that
+# have one.
+# Usage: bench/computer-use/toolkits.sh [build dir] [runs] [x11|sway|kwin]   (default: build, 11 runs, x11)
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 bench_start 11 "$@"
@@ -25,20 +28,23 @@ for pref in browser.shell.checkDefaultBrowser browser.aboutwelcome.enabled brows
 done > "$work/firefox/user.js"
 cp "$work/firefox/user.js" "$work/firefox-switched/"
 
-# name | pattern of the element clicked | command
+# name | pattern of the element clicked | pattern of the element typed into | command
 apps=(
-  "gtk3-widget-factory|CheckBox|gtk3-widget-factory"
-  "gnome-calculator|Button \\\\\"7|gnome-calculator"
-  "featherpad|CheckBox|env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 featherpad"
-  "gtk-demo|Cell|env GTK_MODULES=gail:atk-bridge gtk-demo"
-  "xterm||xterm"
-  "firefox-esr|Link|env GNOME_ACCESSIBILITY=1 firefox-esr --no-remote --new-instance --profile $work/firefox $work/links.html"
-  "firefox-esr switched|Link|firefox-esr --no-remote --new-instance --profile $work/firefox-switched $work/links.html"
-  "chromium|Link|env ACCESSIBILITY_ENABLED=1 chromium --force-renderer-accessibility --user-data-dir=$work/chromium --no-first-run --no-default-browser-check --test-type --no-sandbox --disable-gpu --password-store=basic --disable-background-networking --disable-component-update --disable-sync $work/links.html"
+  "gtk3-widget-factory|CheckBox|TextField|gtk3-widget-factory"
+  "gnome-calculator|Button \\\\\"7|TextArea|gnome-calculator"
+  "featherpad|CheckBox|TextArea|env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 featherpad"
+  "gtk-demo|Cell||env GTK_MODULES=gail:atk-bridge gtk-demo"
+  "xterm|||xterm"
+  "firefox-esr|Link||env GNOME_ACCESSIBILITY=1 firefox-esr --no-remote --new-instance --profile $work/firefox $work/links.html"
+  "firefox-esr switched|Link||firefox-esr --no-remote --new-instance --profile $work/firefox-switched $work/links.html"
+  "chromium|Link||env ACCESSIBILITY_ENABLED=1 chromium --force-renderer-accessibility --user-data-dir=$work/chromium --no-first-run --no-default-browser-check --test-type --no-sandbox --disable-gpu --password-store=basic --disable-background-networking --disable-component-update --disable-sync $work/links.html"
 )
-printf '%-20s %9s %12s %12s %9s\n' application first "screenshot" "click" elements
+# The index of the first element of the last screenshot whose line starts with the pattern.
+index_of() { grep -o "\"\[[0-9]*\] $1" <<< "$shot" | head -n1 | sed 's/^"\[\([0-9]*\)\].*/\1/'; }
+
+printf '%-20s %9s %12s %12s %12s %9s\n' application first "screenshot" "click" "type" elements
 for entry in "${apps[@]}"; do
-  IFS='|' read -r name pattern command <<< "$entry"
+  IFS='|' read -r name pattern field command <<< "$entry"
   # Sent without waiting for the reply, the launcher does not take it.
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled variant:boolean:false >/dev/null
@@ -61,10 +67,15 @@ for entry in "${apps[@]}"; do
   screenshot=$(median_ms "$tool" screenshot "$app" --out "$work/shot.png")
   click="-"
   if [ -n "$pattern" ]; then
-    index=$(grep -o "\"\[[0-9]*\] $pattern" <<< "$shot" | head -n1 | sed 's/^"\[\([0-9]*\)\].*/\1/')
+    index=$(index_of "$pattern")
     [ -n "$index" ] && click=$(median_ms "$tool" click "$app" --index "$index")
   fi
-  printf '%-20s %9s %12s %12s %9s\n' "$name" "$first" "$screenshot" "$click" "$count"
+  typed="-"
+  if [ -n "$field" ]; then
+    index=$(index_of "$field")
+    [ -n "$index" ] && typed=$(median_ms "$tool" type "$app" --index "$index" --text "hello")
+  fi
+  printf '%-20s %9s %12s %12s %12s %9s\n' "$name" "$first" "$screenshot" "$click" "$typed" "$count"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   # The window manager lets go of the window a moment after its client is gone.

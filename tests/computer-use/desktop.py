@@ -4,6 +4,8 @@ The tests run inside scripts/with-desktop.sh (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
 private there), or inside scripts/with-sway.sh, where SWAYSOCK names the session's sway: the
 windows, the active one and activation then come from sway's IPC, and window ids are the
 program's (an Xwayland window's X id, a native window's container id with the top bit set).
+Inside scripts/with-kwin.sh, where KWin owns its name on the session bus, they come from KWin's
+scripts (kwin_session.py), with the program's ids too.
 The environment names the programs under test:
   DORV_COMPUTER_USE  path of the dorv-computer-use binary
   FIXTURES_DIR       build directory of tests/computer-use/fixtures
@@ -40,12 +42,16 @@ WIDGET_FACTORY = "gtk3-widget-factory"
 # xprop and xwininfo print UTF-8 titles only in a UTF-8 locale.
 _TOOL_ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
-# The kind of session the tests run in: "sway" or "x11".
+# The kind of session the tests run in: "sway", "kwin" or "x11".
 SESSION = "sway" if os.environ.get("SWAYSOCK") else "x11"
+if SESSION == "x11" and os.environ.get("WAYLAND_DISPLAY"):
+    import kwin_session
+    if kwin_session.runs():
+        SESSION = "kwin"
 
 # Applications started by the tests run natively on Wayland wherever their toolkit can (GTK does
 # by itself); those that cannot (GTK 2, xterm) run through Xwayland.
-_APP_ENV = dict(os.environ, QT_QPA_PLATFORM="wayland", MOZ_ENABLE_WAYLAND="1") if SESSION == "sway" else None
+_APP_ENV = dict(os.environ, QT_QPA_PLATFORM="wayland", MOZ_ENABLE_WAYLAND="1") if SESSION in ("sway", "kwin") else None
 
 
 # One element line of a screenshot, such as [2] Button "OK" value="x" @120,45.
@@ -154,6 +160,8 @@ def client_windows():
     tree's windows); without a window manager the root's children, top first."""
     if SESSION == "sway":
         return [v["id"] for v in _sway_views()]
+    if SESSION == "kwin":
+        return [v["id"] for v in kwin_session.views()]
     if WINDOW_MANAGER == "none":
         tree = _tool("xwininfo", "-root", "-children") or ""
         return list(reversed([int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]))
@@ -164,7 +172,7 @@ def client_windows():
 def pointer():
     """The pointer's position on the screen, as (x, y); None in a sway session, which does not
     tell it."""
-    if SESSION == "sway":
+    if SESSION in ("sway", "kwin"):
         return None
     out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
                          timeout=10, check=True).stdout
@@ -177,6 +185,8 @@ def active_window():
     manager: of the input focus), or None."""
     if SESSION == "sway":
         return next((v["id"] for v in _sway_views() if v["focused"]), None)
+    if SESSION == "kwin":
+        return kwin_session.active_window()
     if WINDOW_MANAGER == "none":
         focus = _tool("xdotool", "getwindowfocus")
         return int(focus) if focus and focus.strip().isdigit() and int(focus) > 1 else None
@@ -198,6 +208,8 @@ class ActiveWindowSpy:
             _sway_send(self._sway, 2, '["window"]')
             if not json.loads(_sway_receive(self._sway)[1]).get("success"):
                 raise RuntimeError("sway refused the subscription")
+        elif SESSION == "kwin":
+            self._kwin = kwin_session.ActivationSpy()
         else:
             self._spy = subprocess.Popen(["xprop", "-root", "-notype", "-spy", "_NET_ACTIVE_WINDOW"],
                                          stdout=subprocess.PIPE, env=_TOOL_ENV, text=True)
@@ -216,6 +228,8 @@ class ActiveWindowSpy:
                 pass
             self._sway.close()
             self.activated = [_sway_window_id(e["container"]) for e in events if e.get("change") == "focus"]
+        elif SESSION == "kwin":
+            self.activated = self._kwin.stop()
         else:
             self._spy.terminate()
             out, _ = self._spy.communicate(timeout=5)
@@ -229,6 +243,8 @@ def window_facts(window):
      coordinates), "viewable": bool}."""
     if SESSION == "sway":
         return next((_sway_facts(v) for v in _sway_views() if v["id"] == window), None)
+    if SESSION == "kwin":
+        return next((kwin_session.facts(v) for v in kwin_session.views() if v["id"] == window), None)
     wid = hex(window)
     props = _tool("xprop", "-id", wid, "-notype", "_NET_WM_PID", "_NET_WM_NAME", "WM_NAME",
                   "WM_CLASS", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS")
@@ -264,6 +280,8 @@ def windows_of(pid):
     """Facts of the managed windows whose _NET_WM_PID is pid, front to back."""
     if SESSION == "sway":
         return [_sway_facts(v) for v in _sway_views() if v["pid"] == pid]
+    if SESSION == "kwin":
+        return [kwin_session.facts(v) for v in kwin_session.views() if v["pid"] == pid]
     facts = (window_facts(w) for w in client_windows())
     return [f for f in facts if f and f["pid"] == pid]
 
@@ -286,6 +304,8 @@ def activate(window, timeout=5.0):
     if SESSION == "sway":
         view = next(v for v in _sway_views() if v["id"] == window)
         sway_command(f"[con_id={view['con_id']}] focus")
+    elif SESSION == "kwin":
+        kwin_session.activate(window)
     elif WINDOW_MANAGER == "none":
         subprocess.run(["xdotool", "windowraise", str(window), "windowfocus", str(window)], capture_output=True,
                        timeout=10)

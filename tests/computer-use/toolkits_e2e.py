@@ -6,7 +6,11 @@ a terminal on VTE, evince, a GTK 4 file chooser) and a window without any access
 
 In a sway session (scripts/with-sway.sh) the same rows run with every toolkit that can native on
 Wayland, GTK 2 and xterm through Xwayland, plus GTK 3 (gtk3-widget-factory, which
-factory_e2e.py covers on X11); with two outputs the application is moved to the second."""
+factory_e2e.py covers on X11); with two outputs the application is moved to the second.
+
+In a KWin session (scripts/with-kwin.sh) the program is authorised by its installed desktop file,
+and the user's window is laid over GTK 3's, whose captures must still show its own pixels; a run
+without the desktop file ends every capture and input in the permission request."""
 
 import os
 import tempfile
@@ -15,10 +19,15 @@ import unittest
 import desktop
 from screenshot_e2e import read_png
 
+if desktop.SESSION == "kwin":
+    import kwin_session
+
 class Behind(desktop.TestCase):
     """One application started behind the active sample application."""
 
     argv = None
+    # In KWin, the user's window laid over the application's.
+    covered = False
 
     @classmethod
     def command(cls, temp):
@@ -32,6 +41,8 @@ class Behind(desktop.TestCase):
         cls.front = desktop.start_sample_app()
         if desktop.SESSION == "sway" and len(desktop.sway_outputs()) > 1:
             desktop.move_to_output(cls.app.window, desktop.sway_outputs()[-1])
+        if desktop.SESSION == "kwin":
+            (cover if cls.covered else side_by_side)(cls.app.window, cls.front.window)
         desktop.wait_settled(cls.app.window)
 
     @classmethod
@@ -85,9 +96,26 @@ class Behind(desktop.TestCase):
         return result
 
 
-@unittest.skipUnless(desktop.SESSION == "sway", "factory_e2e.py acts on the factory on X11")
+def cover(window, front):
+    """Lays the front window over the window, at its size as far as the front one can take it
+    (KWin places them side by side)."""
+    frame = desktop.window_facts(window)["frame"]
+    kwin_session.place(front, frame)
+    desktop.wait_until(lambda: desktop.window_facts(front)["frame"][:2] == frame[:2], 5, what="the window covered")
+
+
+def side_by_side(window, front):
+    """Puts the window at the screen's left and the front window right of it (KWin centres both)."""
+    frame = desktop.window_facts(window)["frame"]
+    kwin_session.place(window, [0, 0, *frame[2:]])
+    kwin_session.place(front, [frame[2], 0, *desktop.window_facts(front)["frame"][2:]])
+    desktop.wait_until(lambda: desktop.window_facts(front)["frame"][0] == frame[2], 5, what="the windows apart")
+
+
+@unittest.skipUnless(desktop.SESSION in ("sway", "kwin"), "factory_e2e.py acts on the factory on X11")
 class Gtk3Factory(Behind):
     argv = [desktop.WIDGET_FACTORY]
+    covered = True
 
     def value_of(self, index, value):
         seen = []
@@ -256,6 +284,19 @@ class Firefox(BrowserTask, Behind):
         return ["firefox-esr", "--no-remote", "--new-instance", "--profile", temp, FORM_PAGE]
 
 
+@unittest.skipUnless(desktop.SESSION == "kwin", "Firefox switched on while it runs covers the others")
+class FirefoxStartedAccessible(Firefox):
+    """Firefox native on Wayland, switched on while it runs, joins the accessibility bus only once a
+    window of it gains the focus, which nothing tells it without moving the focus: started with
+    accessibility on, as where a screen reader runs."""
+
+    switched_on = False
+
+    @classmethod
+    def command(cls, temp):
+        return ["env", "GNOME_ACCESSIBILITY=1", *super().command(temp)]
+
+
 class Chromium(BrowserTask, Behind):
     name = "chromium"
 
@@ -367,6 +408,31 @@ class WithoutAccessibility(Behind):
         self.act_for_real("type", "--text", f"echo typed > {out}")
         self.act_for_real("key", "Return")
         desktop.wait_until(lambda: os.path.exists(out) and open(out).read() == "typed\n", 10, what="the command's output")
+
+
+@unittest.skipUnless(desktop.SESSION == "kwin" and not os.path.exists(
+    os.path.expanduser("~/.local/share/applications/dorv-computer-use.desktop")), "KWin without the desktop file")
+class KWinUnauthorised(Behind):
+    """KWin refuses capture and input to a program no installed desktop file names."""
+
+    argv = [desktop.WIDGET_FACTORY]
+
+    def test_capture_and_input_end_in_the_permission_request(self):
+        request = os.path.expanduser("~/.dorv/computer-use/needs-permission")
+        self.assertEqual([w["id"] for w in self.run_ok("windows", str(self.app.pid))["windows"]], [self.app.window])
+        step = (" only once Dorv's desktop file is installed. Dorv is opening its setup panel; tell the user to run "
+                "Dorv's install step there, which puts that file in place, then try again.")
+        for args, what in ((("screenshot", "--out", os.path.join(self.temp.name, "w.png")), "capture windows"),
+                           (("key", "ctrl+a"), "send keys and clicks"),
+                           (("click", "--at", "20,20"), "send keys and clicks")):
+            with self.subTest(command=args[0]):
+                if os.path.exists(request):
+                    os.unlink(request)
+                result = desktop.run(args[0], str(self.app.pid), *args[1:])
+                self.assertEqual((result.status, result.json["error"], result.stderr),
+                                 (1, "KDE Plasma lets Dorv " + what + step, ""))
+                self.assertTrue(os.path.exists(request))
+        self.assertEqual(desktop.active_window(), self.front.window)
 
 
 if __name__ == "__main__":

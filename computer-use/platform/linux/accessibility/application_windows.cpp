@@ -46,17 +46,17 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
   if (application.accessible() != nullptr) {
     for (auto& child : children(application, false)) {
       const AtspiElement* w = atspiElement(child);
-      if (isTopObject(w->accessible(), w->role().value_or(ATSPI_ROLE_INVALID))) windows.push_back({child, std::nullopt});
+      if (isTopObject(w->accessible(), w->role().value_or(ATSPI_ROLE_INVALID)))
+        windows.push_back({child, std::nullopt});
     }
   }
   std::vector<Toplevel> toplevels;
   for (const Toplevel& t : desktop.windows)
     if (t.pid == application.pid() && t.placement) toplevels.push_back(t);
-  // Where the compositor does not tell where a native client's surface is, the client's shadow is
-  // measured.
-  const bool surfaceUnknown = std::any_of(toplevels.begin(), toplevels.end(), [](const Toplevel& t) {
-    return t.nativeWayland && t.placement->client == t.placement->content;
-  });
+  // Where a native client's (0,0) lies is measured: where its children start tells the toolkit's
+  // shadow, or whether it counts from past the shadow of the buffer the compositor tells.
+  const bool native =
+      std::any_of(toplevels.begin(), toplevels.end(), [](const Toplevel& t) { return t.nativeWayland; });
   std::vector<AccessibleWindowFacts> facts;
   for (auto& window : windows) {
     const AtspiElement& w = *atspiElement(window.element);
@@ -65,7 +65,7 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
       f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
     // Titles only tell windows apart: one window needs none.
     if (toplevels.size() > 1) f.title = name(w).value_or("");
-    if (surfaceUnknown && f.extents && f.extents->origin == Point{}) f.contentOffset = contentOffset(w);
+    if (native && f.extents && f.extents->origin == Point{}) f.contentOffset = contentOffset(w);
     facts.push_back(f);
   }
   std::vector<bool> taken(toplevels.size(), false);

@@ -43,10 +43,20 @@ Rect scaled(const Rect& r, double scale) {
   return {{r.origin.x * scale, r.origin.y * scale}, {r.size.width * scale, r.size.height * scale}};
 }
 
-// Where a native Wayland client's surface lies: the buffer where the compositor tells it, else
-// the content less the toolkit's shadow, measured when it could be.
+double distance(Point a, Point b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); }
+
+// Where a native Wayland client's (0,0) lies: where the compositor tells the buffer, the buffer
+// (GTK 3 counts from it, its shadow included) or the content (GTK 4 counts from there, past its
+// shadow), whichever the laid-out children start nearer to; else the content less the toolkit's
+// shadow, measured when it could be.
 Point surfaceOrigin(const Rect& extents, const Placement& placement, std::optional<Point> contentOffset) {
-  if (placement.client != placement.content) return placement.client.origin;
+  if (placement.client != placement.content) {
+    const Point shadow{placement.content.origin.x - placement.client.origin.x,
+                       placement.content.origin.y - placement.client.origin.y};
+    if (contentOffset && distance(*contentOffset, Point{}) < distance(*contentOffset, shadow))
+      return placement.content.origin;
+    return placement.client.origin;
+  }
   if (contentOffset && contentOffset->x <= maxSlack && contentOffset->y <= maxSlack)
     return {placement.content.origin.x - contentOffset->x, placement.content.origin.y - contentOffset->y};
   return contentOrigin(extents, placement.content);

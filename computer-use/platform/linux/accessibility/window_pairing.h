@@ -20,8 +20,7 @@ struct AccessibleWindowFacts {
   std::optional<Rect> extents;  // as the toolkit reports them in screen coordinates
   std::string title;
   // Where the window's content starts in its own coordinates, past the toolkit's shadow (the
-  // least position of its laid-out children): read for native Wayland clients whose compositor
-  // does not tell where their surface is.
+  // least position of its laid-out children): read for native Wayland clients.
   std::optional<Point> contentOffset;
 };
 

@@ -116,6 +116,17 @@ TEST(WindowPairing, EachToolkitsExtentsFindTheirClientWindow) {
        1,
        Point{74, 77},
        Point{26, 23}},
+      {"GTK4 in KWin: its content's coordinates, though KWin tells the buffer",
+       rect(0, 0, 360, 489),
+       {native(rect(460, 169, 360, 489), rect(399, 116, 482, 595))},
+       0,
+       Point{460, 169},
+       Point{0, 0}},
+      {"KWin tells the buffer, no child laid out",
+       rect(0, 0, 1467, 784),
+       {native(rect(100, 100, 1415, 732), rect(74, 77, 1467, 784))},
+       0,
+       Point{74, 77}},
   };
   for (const Row& row : rows) {
     auto pairs = pairWindows({facts(row.extents, "", row.contentOffset)}, row.clients);

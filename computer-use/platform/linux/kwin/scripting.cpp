@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kwinService = "org.kde.KWin";
 constexpr const char* scriptingPath = "/Scripting";
 constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";
-constexpr const char* scriptInterface = "org.kde.kwin.Script";
 constexpr const char* answerInterface = "org.dorv.ComputerUse";
 constexpr const char* answerMethod = "Answer";
 // A script that never answered is still unloaded, for at most this long past the deadline.
@@ -65,10 +64,12 @@ Message scriptingCall(SessionBus& bus, const char* method, const char* first, co
                       Clock::time_point deadline) {
   Message request = methodCall(kwinService, scriptingPath, scriptingInterface, method);
   if (!request) return nullptr;
-  const bool appended = second != nullptr
-                            ? dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
-                                                       &second, DBUS_TYPE_INVALID)
-                            : dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_INVALID);
+  bool appended = true;
+  if (first != nullptr && second != nullptr)
+    appended =
+        dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second, DBUS_TYPE_INVALID);
+  else if (first != nullptr)
+    appended = dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &first, DBUS_TYPE_INVALID);
   return appended ? bus.call(request.get(), deadline) : nullptr;
 }
 
@@ -98,12 +99,13 @@ std::optional<std::string> runScript(SessionBus& bus, const std::string& body, C
   const std::string plugin = "dorv-computer-use-" + token;
   Message loaded = scriptingCall(bus, "loadScript", file.path().c_str(), plugin.c_str(), deadline);
   dbus_int32_t id = -1;
+  // KWin 5 numbers a script by how many are loaded: once another client's script was unloaded
+  // before a later one, the object of the number is that later script's, or none (while it goes),
+  // and the run's script never runs (met within minutes beside another client's scripts). start
+  // runs every loaded script not running yet, in under a millisecond.
   if (isReturn(loaded) && dbus_message_get_args(loaded.get(), nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID) &&
-      id >= 0) {
-    const std::string path = "/" + std::to_string(id);
-    Message run = methodCall(kwinService, path.c_str(), scriptInterface, "run");
-    if (isReturn(bus.call(run.get(), deadline))) bus.dispatchUntil([&] { return answer.has_value(); }, deadline);
-  }
+      id >= 0 && isReturn(scriptingCall(bus, "start", nullptr, nullptr, deadline)))
+    bus.dispatchUntil([&] { return answer.has_value(); }, deadline);
   // Unloaded also when loading seemed to fail: a load answered too late has still happened.
   scriptingCall(bus, "unloadScript", plugin.c_str(), nullptr, std::max(deadline, deadlineIn(unloadLimitSeconds)));
   bus.handle(nullptr);
