@@ -1,46 +1,59 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the demo and the benchmarks need.
-# Idempotent: installs only what is missing.
+# Installs the Debian packages the project needs; idempotent: installs only what is missing.
+# Usage: scripts/setup.sh [--demo]
+#   --demo  only what building the programs and the demo need (a new user's first result comes
+#           in minutes); without it, also what the tests and the benchmarks run: the compositors,
+#           the browsers, the office suite and the other applications they drive.
 set -euo pipefail
 
 packages=(
   # build
   cmake g++ make pkg-config
   libx11-dev libxext-dev libxcomposite-dev libxdamage-dev libxfixes-dev libxrender-dev libxtst-dev libxi-dev
-  libatspi2.0-dev libglib2.0-dev libpng-dev libcairo2-dev libicu-dev nlohmann-json3-dev
+  libatspi2.0-dev libglib2.0-dev libpng-dev libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libsoxr-dev libsndfile1-dev libasound2-dev libpulse-dev
   libgtk-3-dev
   libxres-dev libx11-xcb-dev
-  # Wayland sessions: client library, protocol descriptions and their scanner, pixman for scaling
-  libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev
-  # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
-  dpkg-dev file lintian
-  # headless desktop for tests and the demo
-  xvfb openbox fluxbox dbus-x11 at-spi2-core xcompmgr x11-utils x11-xserver-utils gtk-3-examples
-  # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
-  sway xwayland qtwayland5
-  # headless KWin for the KDE Plasma tests (kbuildsycoca5 comes with it), KWin's fake-input
-  # protocol, the keyboard maps' library, a Wayland clipboard client playing the user's part
-  kwin-wayland plasma-wayland-protocols libxkbcommon-dev wl-clipboard
-  # headless GNOME Shell 43 for the GNOME tests (Xwayland and dconf come with it)
-  gnome-shell
-  # real applications of the end-to-end tests: a single-instance editor with a settings entry, Tk
-  mousepad tk
-  # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none
-  gnome-calculator featherpad gtk2.0-examples libgail-common libatk-adaptor xterm
-  # a GTK 4 file chooser of our own (tests/computer-use/fixtures/gtk4-save-as)
-  python3-gi gir1.2-gtk-4.0
-  # the browsers
-  firefox-esr chromium
-  # applications people spend their day in: an office suite on GTK 3, a terminal (VTE), a PDF viewer
-  libreoffice-calc libreoffice-writer libreoffice-gtk3 xfce4-terminal evince
-  # microphone for tests and the demo, speech samples, chimes
-  pulseaudio pulseaudio-utils libasound2-plugins festival festvox-us-slt-hts sox sound-theme-freedesktop
-  # benchmarks and fuzzing
-  wmctrl xdotool imagemagick python3-pyatspi pocketsphinx clang-14 libclang-rt-14-dev time
+  # scaling of captured images (pixman); Wayland sessions: client library, protocol descriptions
+  # and their scanner, the keyboard maps' library, KWin's fake-input protocol
+  libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev libxkbcommon-dev plasma-wayland-protocols
+  # the demo's headless desktop (also the tests'): X server, window manager, compositor, session
+  # bus with the accessibility bus, the third-party application it shows
+  xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
+  # the demo's microphone and spoken sample (also the tests')
+  pulseaudio pulseaudio-utils libasound2-plugins festival festvox-us-slt-hts sox
 )
+if [ "${1:-}" != --demo ]; then
+  packages+=(
+    # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
+    dpkg-dev file lintian
+    # the other window managers and the screen settings of the desktop tests
+    fluxbox x11-xserver-utils
+    # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
+    sway xwayland qtwayland5
+    # headless KWin for the KDE Plasma tests (kbuildsycoca5 comes with it), a Wayland clipboard
+    # client playing the user's part
+    kwin-wayland wl-clipboard
+    # headless GNOME Shell 43 for the GNOME tests (Xwayland and dconf come with it)
+    gnome-shell
+    # real applications of the end-to-end tests: a single-instance editor with a settings entry, Tk
+    mousepad tk
+    # applications of the other toolkits: GTK 4, Qt 5, GTK 2 with its accessibility bridge, none
+    gnome-calculator featherpad gtk2.0-examples libgail-common libatk-adaptor xterm
+    # a GTK 4 file chooser of our own (tests/computer-use/fixtures/gtk4-save-as)
+    python3-gi gir1.2-gtk-4.0
+    # the browsers
+    firefox-esr chromium
+    # applications people spend their day in: an office suite on GTK 3, a terminal (VTE), a PDF viewer
+    libreoffice-calc libreoffice-writer libreoffice-gtk3 xfce4-terminal evince
+    # chimes of the dictation tests
+    sound-theme-freedesktop
+    # benchmarks and fuzzing
+    wmctrl xdotool imagemagick python3-pyatspi pocketsphinx clang-14 libclang-rt-14-dev time
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

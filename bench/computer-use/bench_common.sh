@@ -38,10 +38,11 @@ start_app() {
 }
 
 # Waits until the window manager manages at least $1 windows, then lets the applications finish
-# their first paint and appear on the accessibility bus.
+# their first paint and appear on the accessibility bus. A loaded machine may take many seconds to
+# start an application: a minute passes before the run gives up.
 wait_windows() {
   local n
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     n=$(managed_windows 2>/dev/null || true)
     [ "$n" -ge "$1" ] && break
     sleep 0.05
@@ -69,14 +70,21 @@ median() {
   sort -g | awk '{v[NR] = $1} END {printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
-# Median wall time in milliseconds of $runs runs of a command, its output discarded. The clock is
-# the shell's own, so no helper process is timed with the command.
-median_ms() {
+# Wall time of one run of a command in microseconds, its output discarded. The clock is the
+# shell's own, so no helper process is timed with the command.
+elapsed_us() {
   local start end
-  for _ in $(seq "$runs"); do
-    start=${EPOCHREALTIME//[!0-9]/}
-    "$@" >/dev/null 2>&1
-    end=${EPOCHREALTIME//[!0-9]/}
-    echo $(( end - start ))
-  done | median | awk '{printf "%.2f", $1 / 1000}'
+  start=${EPOCHREALTIME//[!0-9]/}
+  "$@" >/dev/null 2>&1
+  end=${EPOCHREALTIME//[!0-9]/}
+  echo $(( end - start ))
+}
+
+# The median of the microseconds in a file, in milliseconds.
+median_ms_of() { median < "$1" | awk '{printf "%.2f", $1 / 1000}'; }
+
+# Median wall time in milliseconds of $runs runs of a command.
+median_ms() {
+  for _ in $(seq "$runs"); do elapsed_us "$@"; done > "$work/median_ms"
+  median_ms_of "$work/median_ms"
 }

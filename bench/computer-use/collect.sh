@@ -18,7 +18,7 @@ walk_median() {
   printf '%s ms  (%s)' "$(cut -d' ' -f1 "$work/walks" | median)" "$(tail -n1 "$work/walks" | cut -d' ' -f2-)"
 }
 
-ours=$(walk_median "$build/bench/computer-use/collect_walk" "$app")
+ours=$(walk_median "$build/computer-use/collect_walk" "$app")
 # Debian's interpreter: pyatspi is a Debian package.
 python=$(walk_median /usr/bin/python3 "$root/bench/computer-use/pyatspi_walk.py" "$app")
 echo "runs: $runs"

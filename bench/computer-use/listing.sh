@@ -16,14 +16,6 @@ start_app gtk3-icon-browser
 wait_windows 6
 
 echo "managed windows: $(managed_windows), runs: $runs"
-# Wall time of one run in microseconds, its output discarded, on the shell's own clock.
-elapsed_us() {
-  local start end
-  start=${EPOCHREALTIME//[!0-9]/}
-  "$@" >/dev/null 2>&1
-  end=${EPOCHREALTIME//[!0-9]/}
-  echo $(( end - start ))
-}
 # The commands take turns run by run, so that a change in the machine's load reaches all alike.
 for _ in $(seq "$runs"); do
   elapsed_us wmctrl -lpG >> "$work/wmctrl"
@@ -31,11 +23,10 @@ for _ in $(seq "$runs"); do
   elapsed_us "$tool" apps >> "$work/apps"
   elapsed_us "$tool" windows "$factory" >> "$work/windows"
 done
-median_of() { median < "$work/$1" | awk '{printf "%.2f", $1 / 1000}'; }
-wmctrl=$(median_of wmctrl)
-startup=$(median_of help)
-apps=$(median_of apps)
-windows=$(median_of windows)
+wmctrl=$(median_ms_of "$work/wmctrl")
+startup=$(median_ms_of "$work/help")
+apps=$(median_ms_of "$work/apps")
+windows=$(median_ms_of "$work/windows")
 echo "wmctrl -lpG                      median ${wmctrl} ms"
 echo "dorv-computer-use help           median ${startup} ms   (target < 10 ms)"
 echo "dorv-computer-use apps           median ${apps} ms   (target < 20 ms)"

@@ -6,13 +6,11 @@
 
 #include <cstdlib>
 
-#include "platform/linux/accessibility/accessibility.h"
 #include "platform/linux/display/display_server.h"
 #include "platform/linux/display/window_server.h"
-#include "platform/linux/input/events.h"
-#include "platform/linux/input/private_framework.h"
 #include "platform/linux/kwin/kwin_session.h"
 #include "platform/linux/plugins/display_server_plugins.h"
+#include "platform/linux/plugins/loaded_accessibility.h"
 #include "platform/linux/plugins/loaded_capture.h"
 #include "platform/linux/plugins/loaded_display_server.h"
 #include "platform/linux/system/system.h"
@@ -77,9 +75,9 @@ Platform nativePlatform() {
   // Kept for the life of the process.
   static auto workspace = makeWorkspace();
   static auto windowServer = makeWindowServer(readDesktopFilesWhileConnecting);
-  static auto accessibility = makeAccessibility();
-  static auto privateFramework = makePrivateFramework();
-  static auto events = makeEvents();
+  static auto accessibility = makeLoadedAccessibility();
+  static auto privateFramework = makeLoadedPrivateFramework();
+  static auto events = makeLoadedEvents();
   static auto capture = makeLoadedCapture();
   static auto system = makeSystem();
   return Platform{workspace.get(), windowServer.get(), accessibility.get(), privateFramework.get(),

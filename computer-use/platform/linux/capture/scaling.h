@@ -1,5 +1,5 @@
 #pragma once
-// Scaling of window pixels with cairo.
+// Scaling of window pixels with pixman.
 
 #include <optional>
 

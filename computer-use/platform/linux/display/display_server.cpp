@@ -3,15 +3,25 @@
 namespace platform::linux_desktop {
 namespace {
 
-std::unique_ptr<DisplayServer>& installed() {
+std::unique_ptr<DisplayServer>& owned() {
   static std::unique_ptr<DisplayServer> server;
+  return server;
+}
+
+DisplayServer*& current() {
+  static DisplayServer* server = nullptr;
   return server;
 }
 
 }  // namespace
 
-void installDisplayServer(std::unique_ptr<DisplayServer> server) { installed() = std::move(server); }
+void installDisplayServer(std::unique_ptr<DisplayServer> server) {
+  owned() = std::move(server);
+  current() = owned().get();
+}
 
-DisplayServer& displayServer() { return *installed(); }
+void shareDisplayServer(DisplayServer& server) { current() = &server; }
+
+DisplayServer& displayServer() { return *current(); }
 
 }  // namespace platform::linux_desktop

@@ -168,6 +168,8 @@ class DisplayServer {
 
 // The session's display server, installed once at start-up before any use.
 void installDisplayServer(std::unique_ptr<DisplayServer> server);
+// The same owned by another: a plugin of the program works on the program's.
+void shareDisplayServer(DisplayServer& server);
 DisplayServer& displayServer();
 
 }  // namespace platform::linux_desktop

@@ -1,7 +1,7 @@
 #pragma once
-// The capture plugin's entry point: scaling (cairo) and PNG encoding (libpng) of window pixels.
-// What it links (cairo, libpng and what they pull in) is mapped only by the commands that
-// capture: it is a plugin of the program, and needs nothing from the program.
+// The capture plugin's entry point: scaling (pixman) and PNG encoding (libpng) of window pixels.
+// What it links (pixman, libpng and zlib) is mapped only by the commands that capture: it is a
+// plugin of the program, and needs nothing from the program.
 
 #include <optional>
 #include <string>

@@ -38,8 +38,13 @@ class PluginCapture : public Capture {
     displayServer().prepareCapture();
   }
 
+  // The image is captured on a thread of its own beside the window's resolution, and then scaled
+  // and encoded: the plugin is loaded there too, rather than by the first encode after the
+  // resolution.
   Image windowImage(uint32_t windowId, const std::string&, double timeoutSeconds) override {
-    return imageOf(displayServer().windowPixels(windowId, timeoutSeconds));
+    Image image = imageOf(displayServer().windowPixels(windowId, timeoutSeconds));
+    if (image) functions();
+    return image;
   }
 
   Image scaled(const Image& image, int width, int height) override {

@@ -342,7 +342,7 @@ const std::vector<DesktopEntry>& DesktopFiles::all() {
 // the key nor a value it would need cannot match, so it is not parsed. The program rule compares
 // the base name of the Exec program, likewise written out in a file without backslashes or
 // quotes (the command line's).
-const DesktopEntry* DesktopFiles::match(const ProcessIdentity& process) {
+const DesktopEntry* DesktopFiles::firstMatch(const ProcessIdentity& process) {
   for (const Rule& rule : rules(process)) {
     for (File& file : files_) {
       DesktopEntry named;
@@ -362,6 +362,12 @@ const DesktopEntry* DesktopFiles::match(const ProcessIdentity& process) {
     if (const DesktopEntry* e = entry(file)) candidates.push_back(e);
   }
   return bestOfProgram(candidates, process);
+}
+
+const DesktopEntry* DesktopFiles::match(const ProcessIdentity& process) {
+  for (const auto& [identity, entry] : matched_)
+    if (identity == process) return entry;
+  return matched_.emplace_back(process, firstMatch(process)).second;
 }
 
 DesktopFiles& installedDesktopFiles() {

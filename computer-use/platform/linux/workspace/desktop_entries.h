@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::linux_desktop {
@@ -41,6 +42,8 @@ struct ProcessIdentity {
   // _GTK_APPLICATION_ID (GApplication's id) and _KDE_NET_WM_DESKTOP_FILE.
   std::string applicationId;
   std::string kdeDesktopFile;
+
+  bool operator==(const ProcessIdentity&) const = default;
 };
 
 // The bundle identifier of an entry: its desktop-file id without ".desktop".
@@ -70,14 +73,18 @@ class DesktopFiles {
   void readAll();
   // The application entries among the files, ordered by id.
   const std::vector<DesktopEntry>& all();
-  // matchDesktopEntry(all(), process), parsing only the files that its rules could pick.
+  // matchDesktopEntry(all(), process), parsing only the files that its rules could pick. A run
+  // describes the same process more than once (the application it names, the frontmost one):
+  // each identity is matched once.
   const DesktopEntry* match(const ProcessIdentity& process);
 
  private:
   struct File;
   const std::optional<std::string>& text(File& file);
   const DesktopEntry* entry(File& file);
+  const DesktopEntry* firstMatch(const ProcessIdentity& process);
   std::vector<File> files_;
+  std::vector<std::pair<ProcessIdentity, const DesktopEntry*>> matched_;
   std::optional<std::vector<DesktopEntry>> all_;
 };
 

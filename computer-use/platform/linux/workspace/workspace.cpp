@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "platform/linux/atspi/registry.h"
 #include "platform/linux/display/display_server.h"
+#include "platform/linux/plugins/loaded_accessibility.h"
 #include "platform/linux/plugins/loaded_launch.h"
 #include "platform/linux/workspace/desktop_entries.h"
 #include "platform/linux/workspace/processes.h"
@@ -115,13 +116,13 @@ std::optional<RunningApplication> receivingInstance(const std::string& path, con
 
 class LinuxWorkspace : public Workspace {
   std::optional<RunningApplication> runningApplication(int32_t pid, const std::map<int32_t, WindowOwner>& owners) {
-    std::optional<AccessibleApplications> accessible;
+    std::unique_ptr<AccessibleApplicationList> accessible;
     auto accessibleName = [&] {
-      if (!accessible) accessible.emplace();
+      if (!accessible) accessible = loadedAccessibleApplications();
       return accessible->name(pid);
     };
     if (auto it = owners.find(pid); it != owners.end()) return describe(pid, it->second, accessibleName);
-    if (!accessible) accessible.emplace();
+    if (!accessible) accessible = loadedAccessibleApplications();
     if (!accessible->contains(pid)) return std::nullopt;
     return describe(pid, WindowOwner{}, accessibleName);
   }
@@ -132,8 +133,8 @@ class LinuxWorkspace : public Workspace {
   // busy application delays the listing by one short limit at most.
   std::vector<RunningApplication> runningApplications() override {
     auto owners = windowOwners();
-    AccessibleApplications accessible;
-    for (const auto& [pid, app] : accessible.byPid()) owners.try_emplace(pid);
+    const auto accessible = loadedAccessibleApplications();
+    for (int32_t pid : accessible->pids()) owners.try_emplace(pid);
     std::set<int32_t> unnamed;
     std::vector<RunningApplication> apps;
     for (const auto& [pid, owner] : owners)
@@ -142,11 +143,11 @@ class LinuxWorkspace : public Workspace {
         return std::string();
       }));
     if (unnamed.empty()) return apps;
-    accessible.readNamesOf(unnamed);
+    accessible->readNamesOf(unnamed);
     for (auto& app : apps)
       if (unnamed.count(app.processIdentifier))
         app = describe(app.processIdentifier, owners.at(app.processIdentifier),
-                       [&] { return accessible.name(app.processIdentifier); });
+                       [&] { return accessible->name(app.processIdentifier); });
     return apps;
   }
 
