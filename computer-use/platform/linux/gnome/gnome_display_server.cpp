@@ -5,12 +5,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/compositor/frame_pixels.h"
+#include "platform/linux/compositor/key_codes.h"
+#include "platform/linux/compositor/seat_keymap.h"
 #include "platform/linux/gnome/extension_problem.h"
 #include "platform/linux/gnome/gnome_windows.h"
 #include "platform/linux/gnome/shell_extension.h"
-#include "platform/linux/kwin/fake_input.h"
-#include "platform/linux/kwin/key_codes.h"
-#include "platform/linux/kwin/screenshot.h"
 #include "platform/linux/wayland/session.h"
 
 namespace platform::linux_desktop {
@@ -136,7 +136,7 @@ class GnomeServer : public GnomeDisplayServer {
     auto windows = answer ? gnome::parseWindows(*answer) : std::nullopt;
     const gnome::Window* window = windows ? windows->find(id) : nullptr;
     auto pixels = window ? x_->windowPixels(id, secondsLeft(deadline)) : std::nullopt;
-    return pixels ? kwin::framePixels(*pixels, window->client, window->frame) : std::nullopt;
+    return pixels ? compositor::framePixels(*pixels, window->client, window->frame) : std::nullopt;
   }
 
   void pointer(const PointerInput& input) override {
@@ -175,7 +175,7 @@ class GnomeServer : public GnomeDisplayServer {
     const gnome::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys)
       return x_->key(target, keysym, modifiers, down);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
     if (!stroke) return false;
@@ -199,10 +199,10 @@ class GnomeServer : public GnomeDisplayServer {
     auto windows = list();
     const gnome::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys) return x_->typeCharacter(target, keysym);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
-    const std::string text = stroke ? "" : kwin::KeyCodes::character(keysym);
+    const std::string text = stroke ? "" : compositor::KeyCodes::character(keysym);
     if (!stroke && text.empty()) return false;
     if (window == nullptr || !focus(*window, *windows)) return true;
     gnome::SessionBus* b = bus();
@@ -309,7 +309,7 @@ class GnomeServer : public GnomeDisplayServer {
   }
 
   // The modifiers and then the key pressed, the key and then the modifiers released.
-  static std::vector<gnome::KeyEvent> events(const kwin::KeyCodes::Stroke& stroke, bool down, bool up) {
+  static std::vector<gnome::KeyEvent> events(const compositor::KeyCodes::Stroke& stroke, bool down, bool up) {
     std::vector<gnome::KeyEvent> result;
     if (down) {
       for (uint32_t held : stroke.held) result.emplace_back(held, true);
@@ -344,14 +344,14 @@ class GnomeServer : public GnomeDisplayServer {
   // The session's keyboard map, as the shell gives it to Wayland clients, in the layout the
   // shell has active; the shell's virtual keyboard types with the same map. The Wayland
   // connection serves that only: a client that reads nothing more is not left to the shell.
-  kwin::KeyCodes* keyCodes() {
+  compositor::KeyCodes* keyCodes() {
     if (!keyCodes_ && !keyCodesTried_) {
       keyCodesTried_ = true;
       gnome::SessionBus* b = bus();
       auto session = b ? wayland::Session::connect(connectLimitSeconds) : nullptr;
       const auto deadline = deadlineIn(requestLimitSeconds);
-      const std::string keymap = session ? kwin::seatKeymap(*session, deadline) : "";
-      if (!keymap.empty()) keyCodes_ = kwin::KeyCodes::fromText(keymap, gnome::layoutGroup(*b, deadline));
+      const std::string keymap = session ? compositor::seatKeymap(*session, deadline) : "";
+      if (!keymap.empty()) keyCodes_ = compositor::KeyCodes::fromText(keymap, gnome::layoutGroup(*b, deadline));
     }
     return keyCodes_.get();
   }
@@ -367,7 +367,7 @@ class GnomeServer : public GnomeDisplayServer {
   std::unique_ptr<gnome::SessionBus> captureBus_;
   bool captureTried_ = false;
 
-  std::unique_ptr<kwin::KeyCodes> keyCodes_;
+  std::unique_ptr<compositor::KeyCodes> keyCodes_;
   bool keyCodesTried_ = false;
   bool buttonHeld_ = false;
   std::optional<Clock::time_point> lastPress_;

@@ -325,11 +325,11 @@ TEST(GnomeFaults, AStoppedShellAClosedWindowAndAnotherProgramGetAbsenceOrRefusal
   // The shell stopped: nothing answers, and every call gives up within its limit.
   auto bus = gnome::SessionBus::connect(2);
   ASSERT_TRUE(bus);
-  kwin::Message owner = kwin::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                         "GetConnectionUnixProcessID");
+  compositor::Message owner = compositor::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID");
   const char* shellName = "org.gnome.Shell";
   dbus_message_append_args(owner.get(), DBUS_TYPE_STRING, &shellName, DBUS_TYPE_INVALID);
-  kwin::Message reply = bus->call(owner.get(), gnome::deadlineIn(2));
+  compositor::Message reply = bus->call(owner.get(), gnome::deadlineIn(2));
   dbus_uint32_t shellPid = 0;
   ASSERT_TRUE(reply && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &shellPid, DBUS_TYPE_INVALID));
   auto still = startSample("Still", true);
