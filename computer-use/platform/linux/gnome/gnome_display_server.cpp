@@ -57,7 +57,9 @@ class GnomeServer : public GnomeDisplayServer {
     std::call_once(started_, [this] { connect(); });
   }
 
-  bool answers() override { return bus() != nullptr; }
+  // The shell answers also when the extension does not serve the run: the run then stops at the
+  // permission gate, which names the step that makes it serve (missingPermissions).
+  bool answers() override { return shellAnswered(); }
 
   std::optional<Toplevels> toplevels(unsigned detail) override {
     auto windows = list();
@@ -89,8 +91,21 @@ class GnomeServer : public GnomeDisplayServer {
     return HiddenReason::unknown;
   }
 
-  // What the extension withholds it tells as its problem, at start-up.
-  MissingPermissions missingPermissions(unsigned) override { return {}; }
+  // Without the extension the shell gives the program nothing: every permission is withheld, and
+  // the step that gives them is the one the extension's problem calls for.
+  MissingPermissions missingPermissions(unsigned wanted) override {
+    switch (extensionProblem()) {
+      case ExtensionProblem::none: return {};
+      case ExtensionProblem::disabled: return {wanted, PermissionSetup::gnomeExtensionOff};
+      case ExtensionProblem::notLoaded:
+      case ExtensionProblem::outdated: return {wanted, PermissionSetup::gnomeLogInAgain};
+      case ExtensionProblem::locked: return {wanted, PermissionSetup::gnomeScreenLocked};
+      case ExtensionProblem::notInstalled:
+      case ExtensionProblem::failed:
+      case ExtensionProblem::refused: break;
+    }
+    return {wanted, PermissionSetup::gnomeExtensionMissing};
+  }
 
   bool activate(uint32_t id) override {
     gnome::SessionBus* b = bus();
@@ -231,12 +246,7 @@ class GnomeServer : public GnomeDisplayServer {
   }
 
   ExtensionProblem extensionProblem() override {
-    startConnecting();
-    {
-      std::unique_lock lock(connection_->mutex);
-      connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
-      if (!connection_->finished || !connection_->bus) return ExtensionProblem::none;
-    }
+    if (!shellAnswered()) return ExtensionProblem::none;
     std::call_once(diagnosed_, [this] {
       problem_ = gnome::diagnose(*connection_->bus, connection_->greeting, deadlineIn(requestLimitSeconds));
     });
@@ -259,12 +269,23 @@ class GnomeServer : public GnomeDisplayServer {
     if (x_) x_->startConnecting();
   }
 
+  // Waits for the connecting thread, within the connection's limit; whether it finished.
+  bool connected(std::unique_lock<std::mutex>& lock) {
+    startConnecting();
+    lock = std::unique_lock(connection_->mutex);
+    connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
+    return connection_->finished;
+  }
+
   // The run's connection, on which the extension serves the run; none without.
   gnome::SessionBus* bus() {
-    startConnecting();
-    std::unique_lock lock(connection_->mutex);
-    connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
-    return connection_->finished && connection_->greeting == gnome::Greeting::served ? connection_->bus.get() : nullptr;
+    std::unique_lock<std::mutex> lock;
+    return connected(lock) && connection_->greeting == gnome::Greeting::served ? connection_->bus.get() : nullptr;
+  }
+
+  bool shellAnswered() {
+    std::unique_lock<std::mutex> lock;
+    return connected(lock) && connection_->bus && connection_->greeting != gnome::Greeting::silent;
   }
 
   // Captures run on a connection of their own, beside the run's other calls.

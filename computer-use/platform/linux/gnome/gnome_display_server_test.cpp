@@ -95,6 +95,7 @@ class GnomeSession : public ::testing::Test {
     server->startConnecting();
     ASSERT_TRUE(server->answers());
     EXPECT_EQ(server->extensionProblem(), ExtensionProblem::none);
+    EXPECT_EQ(server->missingPermissions(Permission::windowList | Permission::input).permissions, 0u);
   }
   std::unique_ptr<GnomeDisplayServer> server;
 };
@@ -350,13 +351,18 @@ TEST(GnomeFaults, AStoppedShellAClosedWindowAndAnotherProgramGetAbsenceOrRefusal
 
 // Run with the extension installed but not enabled: the shell runs, nothing serves the run, and
 // the run tells why.
+// The shell answers, so the run reaches the permission gate, which every permission stops at.
 TEST(GnomeWithoutExtension, NothingIsServedAndTheRunTellsTheExtensionIsNotEnabled) {
   auto server = makeGnomeDisplayServer(nullptr);
   auto sample = startSample("Unserved", true);
-  EXPECT_FALSE(server->answers());
+  EXPECT_TRUE(server->answers());
   EXPECT_FALSE(server->toplevels(ToplevelDetail::placement));
   EXPECT_FALSE(server->activeWindow());
   EXPECT_EQ(server->extensionProblem(), ExtensionProblem::disabled);
+  const unsigned all = Permission::windowList | Permission::screenCapture | Permission::input;
+  const MissingPermissions missing = server->missingPermissions(all);
+  EXPECT_EQ(missing.permissions, all);
+  EXPECT_EQ(missing.setup, PermissionSetup::gnomeExtensionOff);
 }
 
 }  // namespace
