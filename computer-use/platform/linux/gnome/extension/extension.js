@@ -378,6 +378,8 @@ class Service {
         }, this);
         this._surroundingsTold = 0;
         Main.inputMethod.connectObject('surrounding-text-set', () => this._surroundingsTold++, this);
+        // How many times the client had told its text when keys last went to a text field.
+        this._toldBeforeKeys = null;
     }
 
     destroy() {
@@ -435,6 +437,8 @@ class Service {
     // the user's last), so that what comes next, a text of the input method above all, reaches the
     // client after them: the shell handles the device's events a while after they were sent.
     _sendKeys(keys) {
+        if (Main.inputMethod.currentFocus)
+            this._toldBeforeKeys = this._surroundingsTold;
         let lastPress = null;
         for (const [code, down] of keys) {
             const time = this._eventTime();
@@ -574,6 +578,13 @@ class Service {
             }
             if (!Main.inputMethod.currentFocus)
                 return [false];
+            // A client queues the keys it was sent and takes an input method's text at once: the
+            // text waits until the client has told its text with the keys in it.
+            if (this._toldBeforeKeys !== null) {
+                const before = this._toldBeforeKeys;
+                await waitFor(() => this._surroundingsTold > before, EVENT_MILLIS);
+                this._toldBeforeKeys = null;
+            }
             // The client takes the text once the shell tells it the input method is done, which
             // the shell defers: a text that came meanwhile would replace it, keys would overtake it.
             // The client tells the text around its cursor once it has taken it.
