@@ -63,15 +63,20 @@ def evaluate(body):
 
 def views():
     """Every window, front to back: id, pid, title, wm_class, frame (layout coordinates), visible
-    (shown on the active workspace) and focused."""
+    (shown on the active workspace) and focused.
+
+    The shell lists a window before its client has drawn it, at no size, and shows it (giving it
+    the focus) only then: such a window is not visible yet."""
     return evaluate("""
 const workspace = global.workspace_manager.get_active_workspace();
 const focus = global.display.get_focus_window();
 return dorvWindows().map(w => {
   const f = w.get_frame_rect();
+  const actor = w.get_compositor_private();
   return {id: dorvId(w), pid: w.get_pid(), title: w.get_title() || '',
           wm_class: [w.get_wm_class_instance() || '', w.get_wm_class() || ''], frame: [f.x, f.y, f.width, f.height],
-          visible: !w.minimized && w.located_on_workspace(workspace) && w.showing_on_its_workspace(),
+          visible: !w.minimized && w.located_on_workspace(workspace) && w.showing_on_its_workspace() &&
+                   f.width > 0 && f.height > 0 && Boolean(actor && actor.visible),
           focused: w === focus};
 });""")
 
