@@ -144,6 +144,18 @@ class GnomeRow:
         desktop.wait_until(lambda: desktop.run("screenshot", str(cls.app.pid), "--out", out).status == 0, 30,
                            interval=0.5, what="the application's accessible window")
 
+    def shot(self):
+        # GTK 4 opening a menu in the background was busy past the program's limit on a loaded
+        # machine, which the program says, asking to try again in a moment: the row does.
+        def answered():
+            result = desktop.run("screenshot", str(self.app.pid), "--out", os.path.join(self.temp.name, "w.png"))
+            busy = result.status != 0 and "too slow" in (result.json or {}).get("error", "")
+            return None if busy else result
+        result = desktop.wait_until(answered, 10, interval=1, what="the application to answer")
+        self.assertEqual((result.status, result.stderr), (0, ""), result)
+        self.assertEqual(result.json["window"], self.app.window)
+        return result.json
+
 
 @unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
 class GnomeGtk3Factory(GnomeRow, Gtk3Factory):
