@@ -128,7 +128,9 @@ function describe(window, workspace, tracker) {
         content: rect(decorated ? client : frame),
         minimized: window.minimized,
         onActiveWorkspace: onWorkspace,
-        shown: !window.minimized && onWorkspace && window.showing_on_its_workspace(),
+        // The shell lists a window before its client has drawn it, at no size, and shows it only then.
+        shown: !window.minimized && onWorkspace && window.showing_on_its_workspace() && frame.width > 0 &&
+            frame.height > 0,
     };
 }
 
