@@ -175,8 +175,6 @@ def client_windows():
 def pointer():
     """The pointer's position on the screen, as (x, y); None in a sway session, which does not
     tell it."""
-    if SESSION == "gnome":
-        return None
     if SESSION == "sway":
         return None
     out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
