@@ -18,7 +18,8 @@
 # it and logged in would have it; --extension-disabled installs it without enabling it. The
 # extension serves the program installed beside it, <prefix>/bin/dorv-computer-use: the program the
 # command runs is linked there, as $HOME/.local/bin/dorv-computer-use, or the one --program PATH
-# names (for a command that runs it under a debugger or another wrapper).
+# names (for a command that runs it under a debugger or another wrapper). --test-extension DIR
+# installs and enables another extension, one of the tests' own.
 #
 # Inside, the command finds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland's),
 # DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and HOME (all private) and TEST_RUN_DIR, and nothing
@@ -26,7 +27,8 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 [--extension DIR [--extension-disabled] [--program PATH]] [--copy PATH]... [--keep NAME]..." \
+  echo "usage: $0 [--extension DIR [--extension-disabled] [--program PATH]] [--test-extension DIR]" \
+    "[--copy PATH]... [--keep NAME]..." \
     "[--] command [args...]" >&2
   exit 2
 }
@@ -34,6 +36,7 @@ usage() {
 extension=
 enabled=1
 program=
+test_extensions=()
 copies=()
 kept=()
 while [ $# -gt 0 ]; do
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
     --extension) extension=${2:-}; shift 2 || usage ;;
     --extension-disabled) enabled=0; shift ;;
     --program) program=${2:-}; shift 2 || usage ;;
+    --test-extension) test_extensions+=("${2:-}"); shift 2 || usage ;;
     --copy) copies+=("${2:-}"); shift 2 || usage ;;
     --keep) kept+=("${2:-}"); shift 2 || usage ;;
     --) shift; break ;;
@@ -49,10 +53,17 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $# -gt 0 ] || usage
-if [ -n "$extension" ]; then
-  [ -f "$extension/metadata.json" ] || { echo "$0: no extension in $extension" >&2; exit 2; }
-  uuid=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["uuid"])' "$extension/metadata.json") || exit 2
-fi
+# An extension's uuid, from its metadata.json.
+extension_uuid() {
+  [ -f "$1/metadata.json" ] || { echo "$0: no extension in $1" >&2; exit 2; }
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["uuid"])' "$1/metadata.json" || exit 2
+}
+[ -n "$extension" ] && { uuid=$(extension_uuid "$extension") || exit 2; }
+test_uuids=()
+for dir in "${test_extensions[@]}"; do
+  test_uuid=$(extension_uuid "$dir") || exit 2
+  test_uuids+=("$test_uuid")
+done
 
 source "$(dirname "$0")/session_user.sh"
 become_session_user dorv-gnome
@@ -104,6 +115,10 @@ if [ -n "$extension" ]; then
   ln -s "$(readlink -f "$program")" "$RUN/home/.local/bin/dorv-computer-use" || exit 1
 fi
 
+for i in "${!test_extensions[@]}"; do
+  cp -a "${test_extensions[$i]}" "$RUN/home/.local/share/gnome-shell/extensions/${test_uuids[$i]}" || exit 1
+done
+
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$RUN"
 
 base_env=(HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime" PATH="$PATH" LANG=C.UTF-8
@@ -121,7 +136,10 @@ for _ in $(seq 100); do [ -S "$RUN/runtime/bus" ] && [ -S "$RUN/runtime/system-b
 # Settings the shell reads at start: the extension enabled, and no welcome tour, whose dialog
 # would hold the keyboard.
 settings=("welcome-dialog-last-shown-version '999'")
-[ -n "$extension" ] && [ $enabled -eq 1 ] && settings+=("enabled-extensions ['$uuid']")
+enabled_uuids=("${test_uuids[@]}")
+[ -n "$extension" ] && [ $enabled -eq 1 ] && enabled_uuids+=("$uuid")
+[ ${#enabled_uuids[@]} -gt 0 ] &&
+  settings+=("enabled-extensions [$(printf "'%s'," "${enabled_uuids[@]}" | sed 's/,$//')]")
 for setting in "${settings[@]}"; do
   key=${setting%% *}
   "${as_user[@]}" env -i "${base_env[@]}" gsettings set org.gnome.shell "$key" "${setting#* }" ||
@@ -149,13 +167,14 @@ if ! grep -q 'GNOME Shell started' "$RUN/shell.log" || [ -z "$display" ]; then
 fi
 
 # The shell enables extensions once it has started up: the command starts when it has.
-if [ -n "$extension" ] && [ $enabled -eq 1 ]; then
+for enabled_uuid in "${enabled_uuids[@]}"; do
   for _ in $(seq 100); do
     "${as_user[@]}" env -i "${base_env[@]}" gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-      --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" 2>/dev/null | grep -q "'state': <1.0>" && break
+      --method org.gnome.Shell.Extensions.GetExtensionInfo "$enabled_uuid" 2>/dev/null | grep -q "'state': <1.0>" &&
+      break
     sleep 0.05
   done
-fi
+done
 
 keep_env=()
 for name in "${kept[@]}"; do [ -n "${!name+x}" ] && keep_env+=("$name=${!name}"); done

@@ -55,22 +55,46 @@ const std::pair<const char*, Handler> handlers[] = {
     {"focus", focusCommand},
 };
 
-// What the session may withhold that a command needs: the capture of its window, or keys and the
-// pointer where the application takes no other input (a background route that works needs
-// neither, but one that does not would end in a success that did nothing).
+// What the session may withhold that a command needs: its windows for every command past help
+// and the host's preview, the capture of its window, or keys and the pointer where the
+// application takes no other input (a background route that works needs neither, but one that
+// does not would end in a success that did nothing).
 unsigned permissionsNeeded(const std::string& word) {
-  if (word == "screenshot") return platform::Permission::screenCapture;
-  if (word == "click" || word == "type" || word == "key" || word == "drag") return platform::Permission::input;
-  return 0;
+  using namespace platform::Permission;
+  if (word == "help" || word == "live") return 0;
+  if (word == "screenshot") return windowList | screenCapture;
+  if (word == "click" || word == "type" || word == "key" || word == "drag") return windowList | input;
+  return windowList;
+}
+
+// What the missing permissions let Dorv do, as a phrase.
+std::string withheldActions(unsigned permissions) {
+  using namespace platform::Permission;
+  // Without the windows nothing else can be done.
+  if (permissions & windowList) return "see or operate any window";
+  if ((permissions & screenCapture) && (permissions & input)) return "capture windows and send keys and clicks";
+  return permissions & screenCapture ? "capture windows" : "send keys and clicks";
 }
 
 std::string missingPermissionMessage(const platform::MissingPermissions& missing) {
-  const bool capture = missing.permissions & platform::Permission::screenCapture;
-  const bool input = missing.permissions & platform::Permission::input;
-  const std::string what = capture && input ? "capture windows and send keys and clicks"
-                           : capture        ? "capture windows"
-                                            : "send keys and clicks";
-  // The one setup there is today: KDE Plasma's desktop file (missing.setup).
+  const std::string what = withheldActions(missing.permissions);
+  const std::string gnome = "GNOME Shell lets Dorv " + what + " only through Dorv's GNOME Shell extension, ";
+  const std::string panel = " Dorv is opening its setup panel; tell the user to ";
+  switch (missing.setup) {
+    case platform::PermissionSetup::kdeDesktopFile: break;
+    case platform::PermissionSetup::gnomeExtensionOff:
+      return gnome + "which is turned off." + panel +
+             "enable \"Dorv computer use\" in GNOME's Extensions app, then try again.";
+    case platform::PermissionSetup::gnomeLogInAgain:
+      return gnome + "which GNOME Shell loads only when the user logs in: it was installed or updated since." + panel +
+             "log out and log in again, then try again.";
+    case platform::PermissionSetup::gnomeExtensionMissing:
+      return gnome + "which is not installed for this copy of Dorv or failed to load." + panel +
+             "run Dorv's install step there, then log out and log in again, then try again.";
+    case platform::PermissionSetup::gnomeScreenLocked:
+      return "GNOME Shell turns Dorv's extension off while the screen is locked, so Dorv can't " + what +
+             " now. Tell the user to unlock the screen, then try again.";
+  }
   return "KDE Plasma lets Dorv " + what +
          " only once Dorv's desktop file is installed. Dorv is opening its setup panel; tell the user to run Dorv's "
          "install step there, which puts that file in place, then try again.";
@@ -118,7 +142,8 @@ int run(int argc, char** argv) {
   if (const unsigned needed = permissionsNeeded(first)) {
     const auto missing = platform::windowServer().missingPermissions(needed);
     if (missing.permissions != 0) {
-      askDorvForPermissionSetup();
+      // A locked screen is no setup for the panel to show: it passes when the user unlocks it.
+      if (missing.setup != platform::PermissionSetup::gnomeScreenLocked) askDorvForPermissionSetup();
       fail(missingPermissionMessage(missing));
     }
   }

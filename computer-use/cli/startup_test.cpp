@@ -79,6 +79,9 @@ TEST(PermissionGate, AFailedWriteLeavesNoRequestAndStillFails) {
 TEST(PermissionGate, WhatTheSessionWithholdsStopsTheCommandsThatNeedItAndNamesTheStep) {
   using platform::Permission::input;
   using platform::Permission::screenCapture;
+  using platform::Permission::windowList;
+  using Setup = platform::PermissionSetup;
+  const unsigned all = windowList | screenCapture | input;
   const std::string capture =
       "KDE Plasma lets Dorv capture windows only once Dorv's desktop file is installed. Dorv is opening its setup "
       "panel; tell the user to run Dorv's install step there, which puts that file in place, then try again.";
@@ -86,10 +89,27 @@ TEST(PermissionGate, WhatTheSessionWithholdsStopsTheCommandsThatNeedItAndNamesTh
       "KDE Plasma lets Dorv send keys and clicks only once Dorv's desktop file is installed. Dorv is opening its "
       "setup panel; tell the user to run Dorv's install step there, which puts that file in place, then try again.";
   const std::string noApp = "No running app matches \"x\". Run `apps` to list them.";
+  const std::string extension =
+      "GNOME Shell lets Dorv see or operate any window only through Dorv's GNOME Shell extension, ";
+  const std::string turnedOff = extension +
+                                "which is turned off. Dorv is opening its setup panel; tell the user to enable \"Dorv "
+                                "computer use\" in GNOME's Extensions app, then try again.";
+  const std::string logIn =
+      extension +
+      "which GNOME Shell loads only when the user logs in: it was installed or updated since. "
+      "Dorv is opening its setup panel; tell the user to log out and log in again, then try again.";
+  const std::string missing = extension +
+                              "which is not installed for this copy of Dorv or failed to load. Dorv is opening its "
+                              "setup panel; tell the user to run Dorv's install step there, then log out and log in "
+                              "again, then try again.";
+  const std::string locked =
+      "GNOME Shell turns Dorv's extension off while the screen is locked, so Dorv can't see or operate any window "
+      "now. Tell the user to unlock the screen, then try again.";
   struct Row {
     unsigned withheld;
     std::vector<std::string> words;
     std::string error;
+    Setup setup = Setup::kdeDesktopFile;
   };
   const Row rows[] = {
       {screenCapture | input, {"screenshot", "x"}, capture},
@@ -104,16 +124,23 @@ TEST(PermissionGate, WhatTheSessionWithholdsStopsTheCommandsThatNeedItAndNamesTh
       {screenCapture | input, {"focus", "x"}, noApp},
       {screenCapture | input, {"open", "x"}, ""},
       {0, {"screenshot", "x"}, noApp},
+      // Without GNOME Shell's extension every command stops, the listings too: an empty
+      // list would pass for the truth. A locked screen asks for no setup.
+      {all, {"windows", "x"}, turnedOff, Setup::gnomeExtensionOff},
+      {all, {"apps"}, logIn, Setup::gnomeLogInAgain},
+      {all, {"open", "x"}, missing, Setup::gnomeExtensionMissing},
+      {all, {"screenshot", "x"}, locked, Setup::gnomeScreenLocked},
   };
   for (const Row& row : rows) {
     ScriptedDesktop desktop;
-    desktop.windowServer.withheld = {row.withheld, platform::PermissionSetup::kdeDesktopFile};
+    desktop.windowServer.withheld = {row.withheld, row.setup};
     auto result = runProgram(desktop, row.words);
     const Json object = Json::parse(result.output);
     if (!row.error.empty()) {
       EXPECT_EQ(object["error"], row.error) << row.words[0] << " " << row.withheld;
     }
-    const bool asked = row.error == capture || row.error == keys;
+    const bool asked = row.error == capture || row.error == keys || row.error == turnedOff || row.error == logIn ||
+                       row.error == missing;
     EXPECT_EQ(desktop.system.fileExists(permissionFile), asked) << row.words[0] << " " << row.withheld;
   }
 }

@@ -42,6 +42,7 @@ enum class HiddenReason { unknown, minimised, otherDesktop, covered };
 namespace Permission {
 inline constexpr unsigned screenCapture = 1;  // windows' pixels
 inline constexpr unsigned input = 2;          // keys and the pointer sent as the user's
+inline constexpr unsigned windowList = 4;     // the windows with their frames, and acting on them at all
 }  // namespace Permission
 
 // The setup step that gives them.
@@ -49,6 +50,16 @@ enum class PermissionSetup {
   // KDE Plasma: a desktop file naming the program and the interfaces it uses, which the install
   // step puts in place.
   kdeDesktopFile,
+  // GNOME Shell serves the program only through the program's extension, which is:
+  // installed and known to the shell, but turned off: the user enables it;
+  gnomeExtensionOff,
+  // installed or updated since the shell started, which loads extensions at start: the user logs
+  // out and in;
+  gnomeLogInAgain,
+  // missing, broken, or installed for another copy of the program: the install step puts it in place;
+  gnomeExtensionMissing,
+  // turned off by the shell while the screen is locked: the user unlocks it.
+  gnomeScreenLocked,
 };
 
 struct MissingPermissions {

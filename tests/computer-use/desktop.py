@@ -49,10 +49,19 @@ if SESSION == "x11" and os.environ.get("WAYLAND_DISPLAY"):
     if kwin_session.runs():
         SESSION = "kwin"
 
+# In a GNOME Shell session (scripts/with-gnome.sh) the shell's own Eval tells the windows and the
+# focus (gnome_session.py).
+if SESSION == "x11" and os.environ.get("WAYLAND_DISPLAY"):
+    import gnome_session
+    if gnome_session.runs():
+        SESSION = "gnome"
 # Applications started by the tests run natively on Wayland wherever their toolkit can (GTK does
 # by itself); those that cannot (GTK 2, xterm) run through Xwayland.
 _APP_ENV = dict(os.environ, QT_QPA_PLATFORM="wayland", MOZ_ENABLE_WAYLAND="1") if SESSION in ("sway", "kwin") else None
 
+
+if SESSION == "gnome":
+    _APP_ENV = gnome_session.app_env()
 
 # One element line of a screenshot, such as [2] Button "OK" value="x" @120,45.
 LINE = re.compile(r'^\[(\d+)\] (\S+) "(.*?)"(?: value="(.*)")? @(-?\d+|\?),(-?\d+|\?)$', re.DOTALL)
@@ -158,6 +167,8 @@ WINDOW_MANAGER = os.environ.get("TEST_WINDOW_MANAGER", "openbox")
 def client_windows():
     """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed; sway: its
     tree's windows); without a window manager the root's children, top first."""
+    if SESSION == "gnome":
+        return [v["id"] for v in gnome_session.views()]
     if SESSION == "sway":
         return [v["id"] for v in _sway_views()]
     if SESSION == "kwin":
@@ -183,6 +194,8 @@ def pointer():
 def active_window():
     """The window id in _NET_ACTIVE_WINDOW (sway: of the focused window; without a window
     manager: of the input focus), or None."""
+    if SESSION == "gnome":
+        return gnome_session.active_window()
     if SESSION == "sway":
         return next((v["id"] for v in _sway_views() if v["focused"]), None)
     if SESSION == "kwin":
@@ -200,6 +213,9 @@ class ActiveWindowSpy:
     .activated lists every window that was made active meanwhile, in order."""
 
     def __enter__(self):
+        if SESSION == "gnome":
+            self._gnome = gnome_session.ActivationSpy()
+            return self
         if SESSION == "sway":
             # Subscribed on sway's socket itself: swaymsg does not tell when its subscription holds.
             self._sway = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -218,6 +234,9 @@ class ActiveWindowSpy:
 
     def __exit__(self, *exc):
         time.sleep(0.3)  # changes the server has made reach the spy
+        if SESSION == "gnome":
+            self.activated = self._gnome.stop()
+            return
         if SESSION == "sway":
             events = []
             self._sway.setblocking(False)
@@ -241,6 +260,8 @@ def window_facts(window):
     {"id", "pid", "title", "wm_class": [instance, class], "types": [...], "states": [...],
      "frame": [x, y, width, height] (client rectangle grown by _NET_FRAME_EXTENTS, root
      coordinates), "viewable": bool}."""
+    if SESSION == "gnome":
+        return next((gnome_session.facts(v) for v in gnome_session.views() if v["id"] == window), None)
     if SESSION == "sway":
         return next((_sway_facts(v) for v in _sway_views() if v["id"] == window), None)
     if SESSION == "kwin":
@@ -278,6 +299,8 @@ def window_facts(window):
 
 def windows_of(pid):
     """Facts of the managed windows whose _NET_WM_PID is pid, front to back."""
+    if SESSION == "gnome":
+        return [gnome_session.facts(v) for v in gnome_session.views() if v["pid"] == pid]
     if SESSION == "sway":
         return [_sway_facts(v) for v in _sway_views() if v["pid"] == pid]
     if SESSION == "kwin":
@@ -301,7 +324,9 @@ def wait_settled(window, timeout=5.0, interval=0.15):
 
 def activate(window, timeout=5.0):
     """Makes a window the active one (as a user would) and waits until it is."""
-    if SESSION == "sway":
+    if SESSION == "gnome":
+        gnome_session.activate(window)
+    elif SESSION == "sway":
         view = next(v for v in _sway_views() if v["id"] == window)
         sway_command(f"[con_id={view['con_id']}] focus")
     elif SESSION == "kwin":

@@ -158,6 +158,58 @@ class Gtk3Factory(Behind):
         self.value_of(entry.index, text)
 
 
+# GNOME Shell sessions (scripts/with-gnome.sh): the GTK 3 row runs there too, and without the
+# program's extension every command ends in the permission request.
+
+class GnomeRow:
+    """A GTK row in GNOME Shell, where on a loaded machine the application joins the accessibility
+    bus seconds after its window shows: the row starts once the program reads its window."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        out = os.path.join(cls.temp.name, "joined.png")
+        desktop.wait_until(lambda: desktop.run("screenshot", str(cls.app.pid), "--out", out).status == 0, 30,
+                           interval=0.5, what="the application's accessible window")
+
+    def shot(self):
+        # GTK 4 opening a menu in the background was busy past the program's limit on a loaded
+        # machine, which the program says, asking to try again in a moment: the row does.
+        def answered():
+            result = desktop.run("screenshot", str(self.app.pid), "--out", os.path.join(self.temp.name, "w.png"))
+            busy = result.status != 0 and "too slow" in (result.json or {}).get("error", "")
+            return None if busy else result
+        result = desktop.wait_until(answered, 10, interval=1, what="the application to answer")
+        self.assertEqual((result.status, result.stderr), (0, ""), result)
+        self.assertEqual(result.json["window"], self.app.window)
+        return result.json
+
+
+@unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
+class GnomeGtk3Factory(GnomeRow, Gtk3Factory):
+    __unittest_skip__ = False  # Gtk3Factory's own row is sway's
+
+
+@unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
+class GnomeExtensionOff(desktop.TestCase):
+    """The shell runs without the program's extension enabled: the run asks the host for its setup
+    panel and names the step, for the listings as for the commands that act."""
+
+    def test_every_command_ends_in_the_permission_request_that_names_the_step(self):
+        request = os.path.join(os.environ["HOME"], ".dorv", "computer-use", "needs-permission")
+        with desktop.start_sample_app() as app:
+            for words in (["apps"], ["windows", str(app.pid)], ["screenshot", str(app.pid)],
+                          ["click", str(app.pid), "--at", "10,10"]):
+                if os.path.exists(request):
+                    os.remove(request)
+                result = desktop.run(*words)
+                self.assertEqual((result.status, result.stderr), (1, ""), result)
+                self.assertIs(result.json["ok"], False, result)
+                self.assertIn("through Dorv's GNOME Shell extension, which is turned off", result.json["error"])
+                self.assertIn('enable "Dorv computer use" in GNOME\'s Extensions app', result.json["error"])
+                self.assertTrue(os.path.exists(request), words)
+
+
 class Gtk4Calculator(Behind):
     argv = ["gnome-calculator"]
 
@@ -212,6 +264,11 @@ class QtFeatherPad(Behind):
         # Qt names its actions "Toggle", "Press": they are presses, not clicks at a point.
         box = self.line("CheckBox", "Match Case (F5)")
         self.assertEqual(self.act("click", "--index", str(box.index))["via"], "AXPress")
+
+
+@unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
+class GnomeGtk4Calculator(GnomeRow, Gtk4Calculator):
+    pass
 
 
 class Gtk2Demo(Behind):

@@ -8,6 +8,7 @@
 
 #include "platform/linux/display/display_server.h"
 #include "platform/linux/display/window_server.h"
+#include "platform/linux/gnome/gnome_session.h"
 #include "platform/linux/kwin/kwin_session.h"
 #include "platform/linux/plugins/display_server_plugins.h"
 #include "platform/linux/plugins/loaded_accessibility.h"
@@ -53,8 +54,9 @@ std::unique_ptr<linux_desktop::DisplayServer> sessionDisplayServer() {
   if (sway::socketPath()) return loadedDisplayServer(wlrootsPluginName, makeX11DisplayServer());
   if (kwin::runsTheSession(compositorQueryLimitSeconds))
     return loadedDisplayServer(kwinPluginName, makeX11DisplayServer());
-  // GNOME Shell's display server goes here, found by its name on the session bus. Until it comes,
-  // and in a session of any other compositor, X11's serves Xwayland's windows as it can.
+  if (gnome::runsTheSession(compositorQueryLimitSeconds))
+    return loadedDisplayServer(gnomePluginName, makeX11DisplayServer());
+  // In a session of any other compositor, X11's serves Xwayland's windows as it can.
   return makeX11DisplayServer();
 }
 

@@ -21,14 +21,14 @@ inline constexpr int initialized = 6;
 inline constexpr int uninstalled = 99;
 }  // namespace ExtensionState
 
-bool isReturn(const kwin::Message& reply) {
+bool isReturn(const compositor::Message& reply) {
   return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
 bool screenLocked(SessionBus& bus, Clock::time_point deadline) {
-  kwin::Message call =
-      kwin::methodCall("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "GetActive");
-  kwin::Message reply = call ? bus.call(call.get(), deadline) : nullptr;
+  compositor::Message call =
+      compositor::methodCall("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "GetActive");
+  compositor::Message reply = call ? bus.call(call.get(), deadline) : nullptr;
   dbus_bool_t active = FALSE;
   return isReturn(reply) &&
          dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &active, DBUS_TYPE_INVALID) && active;
@@ -37,11 +37,11 @@ bool screenLocked(SessionBus& bus, Clock::time_point deadline) {
 // The state the shell records for the extension; none when it knows no such extension (it
 // found none when it started) or did not answer.
 std::optional<int> shellState(SessionBus& bus, Clock::time_point deadline) {
-  kwin::Message call =
-      kwin::methodCall("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo");
+  compositor::Message call =
+      compositor::methodCall("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo");
   const char* uuid = extensionUuid();
   if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &uuid, DBUS_TYPE_INVALID)) return std::nullopt;
-  kwin::Message reply = bus.call(call.get(), deadline);
+  compositor::Message reply = bus.call(call.get(), deadline);
   DBusMessageIter top, entries;
   if (!isReturn(reply) || !dbus_message_iter_init(reply.get(), &top) ||
       dbus_message_iter_get_arg_type(&top) != DBUS_TYPE_ARRAY)

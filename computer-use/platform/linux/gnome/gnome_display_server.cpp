@@ -5,12 +5,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/compositor/frame_pixels.h"
+#include "platform/linux/compositor/key_codes.h"
+#include "platform/linux/compositor/seat_keymap.h"
 #include "platform/linux/gnome/extension_problem.h"
 #include "platform/linux/gnome/gnome_windows.h"
 #include "platform/linux/gnome/shell_extension.h"
-#include "platform/linux/kwin/fake_input.h"
-#include "platform/linux/kwin/key_codes.h"
-#include "platform/linux/kwin/screenshot.h"
 #include "platform/linux/wayland/session.h"
 
 namespace platform::linux_desktop {
@@ -57,7 +57,9 @@ class GnomeServer : public GnomeDisplayServer {
     std::call_once(started_, [this] { connect(); });
   }
 
-  bool answers() override { return bus() != nullptr; }
+  // The shell answers also when the extension does not serve the run: the run then stops at the
+  // permission gate, which names the step that makes it serve (missingPermissions).
+  bool answers() override { return shellAnswered(); }
 
   std::optional<Toplevels> toplevels(unsigned detail) override {
     auto windows = list();
@@ -89,8 +91,21 @@ class GnomeServer : public GnomeDisplayServer {
     return HiddenReason::unknown;
   }
 
-  // What the extension withholds it tells as its problem, at start-up.
-  MissingPermissions missingPermissions(unsigned) override { return {}; }
+  // Without the extension the shell gives the program nothing: every permission is withheld, and
+  // the step that gives them is the one the extension's problem calls for.
+  MissingPermissions missingPermissions(unsigned wanted) override {
+    switch (extensionProblem()) {
+      case ExtensionProblem::none: return {};
+      case ExtensionProblem::disabled: return {wanted, PermissionSetup::gnomeExtensionOff};
+      case ExtensionProblem::notLoaded:
+      case ExtensionProblem::outdated: return {wanted, PermissionSetup::gnomeLogInAgain};
+      case ExtensionProblem::locked: return {wanted, PermissionSetup::gnomeScreenLocked};
+      case ExtensionProblem::notInstalled:
+      case ExtensionProblem::failed:
+      case ExtensionProblem::refused: break;
+    }
+    return {wanted, PermissionSetup::gnomeExtensionMissing};
+  }
 
   bool activate(uint32_t id) override {
     gnome::SessionBus* b = bus();
@@ -136,7 +151,7 @@ class GnomeServer : public GnomeDisplayServer {
     auto windows = answer ? gnome::parseWindows(*answer) : std::nullopt;
     const gnome::Window* window = windows ? windows->find(id) : nullptr;
     auto pixels = window ? x_->windowPixels(id, secondsLeft(deadline)) : std::nullopt;
-    return pixels ? kwin::framePixels(*pixels, window->client, window->frame) : std::nullopt;
+    return pixels ? compositor::framePixels(*pixels, window->client, window->frame) : std::nullopt;
   }
 
   void pointer(const PointerInput& input) override {
@@ -175,7 +190,7 @@ class GnomeServer : public GnomeDisplayServer {
     const gnome::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys)
       return x_->key(target, keysym, modifiers, down);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
     if (!stroke) return false;
@@ -199,10 +214,10 @@ class GnomeServer : public GnomeDisplayServer {
     auto windows = list();
     const gnome::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys) return x_->typeCharacter(target, keysym);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
-    const std::string text = stroke ? "" : kwin::KeyCodes::character(keysym);
+    const std::string text = stroke ? "" : compositor::KeyCodes::character(keysym);
     if (!stroke && text.empty()) return false;
     if (window == nullptr || !focus(*window, *windows)) return true;
     gnome::SessionBus* b = bus();
@@ -231,12 +246,7 @@ class GnomeServer : public GnomeDisplayServer {
   }
 
   ExtensionProblem extensionProblem() override {
-    startConnecting();
-    {
-      std::unique_lock lock(connection_->mutex);
-      connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
-      if (!connection_->finished || !connection_->bus) return ExtensionProblem::none;
-    }
+    if (!shellAnswered()) return ExtensionProblem::none;
     std::call_once(diagnosed_, [this] {
       problem_ = gnome::diagnose(*connection_->bus, connection_->greeting, deadlineIn(requestLimitSeconds));
     });
@@ -259,12 +269,23 @@ class GnomeServer : public GnomeDisplayServer {
     if (x_) x_->startConnecting();
   }
 
+  // Waits for the connecting thread, within the connection's limit; whether it finished.
+  bool connected(std::unique_lock<std::mutex>& lock) {
+    startConnecting();
+    lock = std::unique_lock(connection_->mutex);
+    connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
+    return connection_->finished;
+  }
+
   // The run's connection, on which the extension serves the run; none without.
   gnome::SessionBus* bus() {
-    startConnecting();
-    std::unique_lock lock(connection_->mutex);
-    connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
-    return connection_->finished && connection_->greeting == gnome::Greeting::served ? connection_->bus.get() : nullptr;
+    std::unique_lock<std::mutex> lock;
+    return connected(lock) && connection_->greeting == gnome::Greeting::served ? connection_->bus.get() : nullptr;
+  }
+
+  bool shellAnswered() {
+    std::unique_lock<std::mutex> lock;
+    return connected(lock) && connection_->bus && connection_->greeting != gnome::Greeting::silent;
   }
 
   // Captures run on a connection of their own, beside the run's other calls.
@@ -309,7 +330,7 @@ class GnomeServer : public GnomeDisplayServer {
   }
 
   // The modifiers and then the key pressed, the key and then the modifiers released.
-  static std::vector<gnome::KeyEvent> events(const kwin::KeyCodes::Stroke& stroke, bool down, bool up) {
+  static std::vector<gnome::KeyEvent> events(const compositor::KeyCodes::Stroke& stroke, bool down, bool up) {
     std::vector<gnome::KeyEvent> result;
     if (down) {
       for (uint32_t held : stroke.held) result.emplace_back(held, true);
@@ -344,14 +365,14 @@ class GnomeServer : public GnomeDisplayServer {
   // The session's keyboard map, as the shell gives it to Wayland clients, in the layout the
   // shell has active; the shell's virtual keyboard types with the same map. The Wayland
   // connection serves that only: a client that reads nothing more is not left to the shell.
-  kwin::KeyCodes* keyCodes() {
+  compositor::KeyCodes* keyCodes() {
     if (!keyCodes_ && !keyCodesTried_) {
       keyCodesTried_ = true;
       gnome::SessionBus* b = bus();
       auto session = b ? wayland::Session::connect(connectLimitSeconds) : nullptr;
       const auto deadline = deadlineIn(requestLimitSeconds);
-      const std::string keymap = session ? kwin::seatKeymap(*session, deadline) : "";
-      if (!keymap.empty()) keyCodes_ = kwin::KeyCodes::fromText(keymap, gnome::layoutGroup(*b, deadline));
+      const std::string keymap = session ? compositor::seatKeymap(*session, deadline) : "";
+      if (!keymap.empty()) keyCodes_ = compositor::KeyCodes::fromText(keymap, gnome::layoutGroup(*b, deadline));
     }
     return keyCodes_.get();
   }
@@ -367,7 +388,7 @@ class GnomeServer : public GnomeDisplayServer {
   std::unique_ptr<gnome::SessionBus> captureBus_;
   bool captureTried_ = false;
 
-  std::unique_ptr<kwin::KeyCodes> keyCodes_;
+  std::unique_ptr<compositor::KeyCodes> keyCodes_;
   bool keyCodesTried_ = false;
   bool buttonHeld_ = false;
   std::optional<Clock::time_point> lastPress_;

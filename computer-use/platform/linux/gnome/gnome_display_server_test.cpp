@@ -95,6 +95,7 @@ class GnomeSession : public ::testing::Test {
     server->startConnecting();
     ASSERT_TRUE(server->answers());
     EXPECT_EQ(server->extensionProblem(), ExtensionProblem::none);
+    EXPECT_EQ(server->missingPermissions(Permission::windowList | Permission::input).permissions, 0u);
   }
   std::unique_ptr<GnomeDisplayServer> server;
 };
@@ -325,11 +326,11 @@ TEST(GnomeFaults, AStoppedShellAClosedWindowAndAnotherProgramGetAbsenceOrRefusal
   // The shell stopped: nothing answers, and every call gives up within its limit.
   auto bus = gnome::SessionBus::connect(2);
   ASSERT_TRUE(bus);
-  kwin::Message owner = kwin::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                         "GetConnectionUnixProcessID");
+  compositor::Message owner = compositor::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID");
   const char* shellName = "org.gnome.Shell";
   dbus_message_append_args(owner.get(), DBUS_TYPE_STRING, &shellName, DBUS_TYPE_INVALID);
-  kwin::Message reply = bus->call(owner.get(), gnome::deadlineIn(2));
+  compositor::Message reply = bus->call(owner.get(), gnome::deadlineIn(2));
   dbus_uint32_t shellPid = 0;
   ASSERT_TRUE(reply && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &shellPid, DBUS_TYPE_INVALID));
   auto still = startSample("Still", true);
@@ -350,13 +351,18 @@ TEST(GnomeFaults, AStoppedShellAClosedWindowAndAnotherProgramGetAbsenceOrRefusal
 
 // Run with the extension installed but not enabled: the shell runs, nothing serves the run, and
 // the run tells why.
+// The shell answers, so the run reaches the permission gate, which every permission stops at.
 TEST(GnomeWithoutExtension, NothingIsServedAndTheRunTellsTheExtensionIsNotEnabled) {
   auto server = makeGnomeDisplayServer(nullptr);
   auto sample = startSample("Unserved", true);
-  EXPECT_FALSE(server->answers());
+  EXPECT_TRUE(server->answers());
   EXPECT_FALSE(server->toplevels(ToplevelDetail::placement));
   EXPECT_FALSE(server->activeWindow());
   EXPECT_EQ(server->extensionProblem(), ExtensionProblem::disabled);
+  const unsigned all = Permission::windowList | Permission::screenCapture | Permission::input;
+  const MissingPermissions missing = server->missingPermissions(all);
+  EXPECT_EQ(missing.permissions, all);
+  EXPECT_EQ(missing.setup, PermissionSetup::gnomeExtensionOff);
 }
 
 }  // namespace

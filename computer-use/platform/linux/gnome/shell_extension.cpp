@@ -16,23 +16,25 @@ constexpr const char* interface = "org.dorv.ComputerUse.Shell";
 // Larger than any window of a real layout: a reply beyond it is not believed.
 constexpr int largestSide = 32768;
 
-kwin::Message request(const char* method) { return kwin::methodCall(shellName, objectPath, interface, method); }
+compositor::Message request(const char* method) {
+  return compositor::methodCall(shellName, objectPath, interface, method);
+}
 
-bool isReturn(const kwin::Message& reply) {
+bool isReturn(const compositor::Message& reply) {
   return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
 // The call's reply when it is a return; none for an error or no answer.
-kwin::Message returned(SessionBus& bus, const kwin::Message& call, Clock::time_point deadline) {
+compositor::Message returned(SessionBus& bus, const compositor::Message& call, Clock::time_point deadline) {
   if (!call) return nullptr;
-  kwin::Message reply = bus.call(call.get(), deadline);
+  compositor::Message reply = bus.call(call.get(), deadline);
   return isReturn(reply) ? std::move(reply) : nullptr;
 }
 
 // A reply's one argument of a basic type that is not a string (whose text the reply owns).
 template <int type, class T>
-std::optional<T> single(SessionBus& bus, const kwin::Message& call, Clock::time_point deadline) {
-  kwin::Message reply = returned(bus, call, deadline);
+std::optional<T> single(SessionBus& bus, const compositor::Message& call, Clock::time_point deadline) {
+  compositor::Message reply = returned(bus, call, deadline);
   T value{};
   if (!reply || !dbus_message_get_args(reply.get(), nullptr, type, &value, DBUS_TYPE_INVALID)) return std::nullopt;
   return value;
@@ -54,7 +56,7 @@ bool appendKeys(DBusMessageIter& arguments, const std::vector<KeyEvent>& events)
   return dbus_message_iter_close_container(&arguments, &array);
 }
 
-bool answeredTrue(SessionBus& bus, const kwin::Message& call, Clock::time_point deadline) {
+bool answeredTrue(SessionBus& bus, const compositor::Message& call, Clock::time_point deadline) {
   return single<DBUS_TYPE_BOOLEAN, dbus_bool_t>(bus, call, deadline).value_or(FALSE) == TRUE;
 }
 
@@ -76,8 +78,8 @@ void toPremultipliedArgb(unsigned char* data, int width, int height, int stride)
 }  // namespace
 
 Greeting greet(SessionBus& bus, Clock::time_point deadline) {
-  kwin::Message call = request("Version");
-  kwin::Message reply = call ? bus.call(call.get(), deadline) : nullptr;
+  compositor::Message call = request("Version");
+  compositor::Message reply = call ? bus.call(call.get(), deadline) : nullptr;
   if (!reply) return Greeting::silent;
   if (dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_ERROR) {
     const char* name = dbus_message_get_error_name(reply.get());
@@ -95,7 +97,7 @@ Greeting greet(SessionBus& bus, Clock::time_point deadline) {
 }
 
 std::optional<std::string> windowsJson(SessionBus& bus, Clock::time_point deadline) {
-  kwin::Message reply = returned(bus, request("Windows"), deadline);
+  compositor::Message reply = returned(bus, request("Windows"), deadline);
   const char* text = nullptr;
   if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
     return std::nullopt;
@@ -107,7 +109,7 @@ uint32_t layoutGroup(SessionBus& bus, Clock::time_point deadline) {
 }
 
 std::optional<uint32_t> activate(SessionBus& bus, uint32_t id, uint32_t waitMillis, Clock::time_point deadline) {
-  kwin::Message call = request("Activate");
+  compositor::Message call = request("Activate");
   if (!call ||
       !dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &id, DBUS_TYPE_UINT32, &waitMillis, DBUS_TYPE_INVALID))
     return std::nullopt;
@@ -115,7 +117,7 @@ std::optional<uint32_t> activate(SessionBus& bus, uint32_t id, uint32_t waitMill
 }
 
 bool raise(SessionBus& bus, uint32_t id, Clock::time_point deadline) {
-  kwin::Message call = request("Raise");
+  compositor::Message call = request("Raise");
   return call && dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID) &&
          answeredTrue(bus, call, deadline);
 }
@@ -123,11 +125,11 @@ bool raise(SessionBus& bus, uint32_t id, Clock::time_point deadline) {
 std::optional<Pixels> capture(SessionBus& bus, uint32_t id, Clock::time_point deadline) {
   const int memory = memfd_create("dorv-window", MFD_CLOEXEC);
   if (memory < 0) return std::nullopt;
-  kwin::Message call = request("Capture");
+  compositor::Message call = request("Capture");
   const bool made = call && dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &id, DBUS_TYPE_UNIX_FD, &memory,
                                                      DBUS_TYPE_INVALID);
   // The message holds a copy of the descriptor; the shell writes through its own.
-  kwin::Message reply = made ? returned(bus, call, deadline) : nullptr;
+  compositor::Message reply = made ? returned(bus, call, deadline) : nullptr;
   call.reset();
   dbus_int32_t width = 0, height = 0, stride = 0;
   struct stat file {};
@@ -150,7 +152,7 @@ std::optional<Pixels> capture(SessionBus& bus, uint32_t id, Clock::time_point de
 }
 
 bool keys(SessionBus& bus, uint32_t id, const std::vector<KeyEvent>& events, Clock::time_point deadline) {
-  kwin::Message call = request("Keys");
+  compositor::Message call = request("Keys");
   if (!call) return false;
   DBusMessageIter arguments;
   dbus_message_iter_init_append(call.get(), &arguments);
@@ -159,7 +161,7 @@ bool keys(SessionBus& bus, uint32_t id, const std::vector<KeyEvent>& events, Clo
 }
 
 bool pointer(SessionBus& bus, uint32_t id, Point point, uint32_t action, Clock::time_point deadline) {
-  kwin::Message call = request("Pointer");
+  compositor::Message call = request("Pointer");
   return call &&
          dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &id, DBUS_TYPE_DOUBLE, &point.x, DBUS_TYPE_DOUBLE,
                                   &point.y, DBUS_TYPE_UINT32, &action, DBUS_TYPE_INVALID) &&
@@ -167,7 +169,7 @@ bool pointer(SessionBus& bus, uint32_t id, Point point, uint32_t action, Clock::
 }
 
 bool commit(SessionBus& bus, uint32_t id, const std::string& text, Clock::time_point deadline) {
-  kwin::Message call = request("Commit");
+  compositor::Message call = request("Commit");
   const char* t = text.c_str();
   return call && dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &id, DBUS_TYPE_STRING, &t, DBUS_TYPE_INVALID) &&
          answeredTrue(bus, call, deadline);
@@ -175,7 +177,7 @@ bool commit(SessionBus& bus, uint32_t id, const std::string& text, Clock::time_p
 
 bool paste(SessionBus& bus, uint32_t id, const std::string& text, const std::vector<KeyEvent>& pasteKeys,
            uint32_t waitMillis, Clock::time_point deadline) {
-  kwin::Message call = request("Paste");
+  compositor::Message call = request("Paste");
   if (!call) return false;
   DBusMessageIter arguments;
   dbus_message_iter_init_append(call.get(), &arguments);

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/compositor/session_bus.h"
 #include "platform/linux/display/pixels.h"
-#include "platform/linux/kwin/session_bus.h"
 #include "platform/value.h"
 
 namespace platform::linux_desktop::gnome {
 
-using kwin::Clock;
-using kwin::deadlineIn;
-using kwin::SessionBus;
+using compositor::Clock;
+using compositor::deadlineIn;
+using compositor::SessionBus;
 
 // How the extension answered the run's first call.
 enum class Greeting {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/linux/wayland/session.h"
 #include "platform/value.h"
@@ -34,9 +33,5 @@ class FakeInput {
   wayland::Session& session_;
   org_kde_kwin_fake_input* input_ = nullptr;
 };
-
-// The keyboard map KWin gives the seat's keyboards, in XKB's text form; "" when none came by
-// the deadline.
-std::string seatKeymap(wayland::Session& session, wayland::Clock::time_point deadline);
 
 }  // namespace platform::linux_desktop::kwin

@@ -6,19 +6,21 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/compositor/frame_pixels.h"
+#include "platform/linux/compositor/key_codes.h"
+#include "platform/linux/compositor/seat_keymap.h"
+#include "platform/linux/compositor/session_bus.h"
 #include "platform/linux/kwin/clipboard.h"
 #include "platform/linux/kwin/fake_input.h"
-#include "platform/linux/kwin/key_codes.h"
 #include "platform/linux/kwin/kwin_windows.h"
 #include "platform/linux/kwin/screenshot.h"
 #include "platform/linux/kwin/scripting.h"
-#include "platform/linux/kwin/session_bus.h"
 
 namespace platform::linux_desktop {
 namespace {
 
-using kwin::Clock;
-using kwin::deadlineIn;
+using compositor::Clock;
+using compositor::deadlineIn;
 
 // How long the session bus and KWin may take to answer when the run connects, and KWin a
 // script or a request after that.
@@ -36,7 +38,7 @@ struct Connection {
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
-  std::unique_ptr<kwin::SessionBus> bus;
+  std::unique_ptr<compositor::SessionBus> bus;
 };
 
 bool contains(const Rect& r, Point p) {
@@ -112,7 +114,7 @@ class KWinServer : public DisplayServer {
   // either comes after what was asked before. An X client's side is asked through X.
   bool awaitSettled(double seconds) override {
     const auto deadline = deadlineIn(seconds);
-    kwin::SessionBus* b = bus();
+    compositor::SessionBus* b = bus();
     if (b == nullptr || !kwin::scriptingAnswers(*b, deadline)) return false;
     if (inputSession_ && !inputSession_->roundTrip(deadline)) return false;
     if (x_) x_->awaitSettled(std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()));
@@ -132,7 +134,7 @@ class KWinServer : public DisplayServer {
   std::optional<Pixels> windowPixels(uint32_t id, double timeoutSeconds) override {
     const auto deadline = deadlineIn(timeoutSeconds);
     std::unique_lock lock(capturing_);
-    kwin::SessionBus* b = bus() ? captureBus(deadline) : nullptr;
+    compositor::SessionBus* b = bus() ? captureBus(deadline) : nullptr;
     if (b == nullptr) return std::nullopt;
     auto answer = kwin::runScript(*b, kwin::listingScript(), deadline);
     auto windows = answer ? kwin::parseWindows(*answer) : std::nullopt;
@@ -142,11 +144,11 @@ class KWinServer : public DisplayServer {
     kwin::Screenshot shot = kwin::captureWindow(*b, shown.handle, deadline);
     lock.unlock();
     if (shot.refused) refused_ |= Permission::screenCapture;
-    if (shot.pixels) return kwin::framePixels(*shot.pixels, shown.buffer, shown.frame);
+    if (shot.pixels) return compositor::framePixels(*shot.pixels, shown.buffer, shown.frame);
     // X draws an Xwayland window's own pixels too: its client window, shadow included.
     if (shown.xwayland && x_) {
       auto pixels = x_->windowPixels(id, std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()));
-      if (pixels) return kwin::framePixels(*pixels, shown.buffer, shown.frame);
+      if (pixels) return compositor::framePixels(*pixels, shown.buffer, shown.frame);
     }
     return std::nullopt;
   }
@@ -189,7 +191,7 @@ class KWinServer : public DisplayServer {
     const kwin::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys)
       return x_->key(target, keysym, modifiers, down);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     auto stroke = codes ? codes->stroke(keysym) : std::nullopt;
     if (codes == nullptr) return true;
     if (!stroke) return false;
@@ -208,7 +210,7 @@ class KWinServer : public DisplayServer {
     auto windows = list();
     const kwin::Window* window = windows ? this->target(*windows, target) : nullptr;
     if (window != nullptr && window->xwayland && x_ && target.syntheticKeys) return x_->typeCharacter(target, keysym);
-    kwin::KeyCodes* codes = keyCodes();
+    compositor::KeyCodes* codes = keyCodes();
     if (codes == nullptr) return true;
     auto stroke = codes->stroke(keysym);
     if (!stroke) return paste(window, windows ? windows->active : std::nullopt, keysym);
@@ -229,7 +231,7 @@ class KWinServer : public DisplayServer {
   // Asks KWin (a capture of no window, the Wayland globals) for what the run has not been
   // refused yet; KWin that does not answer withholds nothing it can tell.
   MissingPermissions missingPermissions(unsigned wanted) override {
-    kwin::SessionBus* b = bus();
+    compositor::SessionBus* b = bus();
     if (b == nullptr) return {refused_ & wanted, PermissionSetup::kdeDesktopFile};
     if ((wanted & Permission::screenCapture) && !(refused_ & Permission::screenCapture)) {
       // KWin checks the caller before the window: a handle of no window tells which it is.
@@ -247,7 +249,7 @@ class KWinServer : public DisplayServer {
     connection_ = std::make_shared<Connection>();
     connectDeadline_ = deadlineIn(connectLimitSeconds);
     std::thread([c = connection_, deadline = connectDeadline_] {
-      auto bus = kwin::SessionBus::connect(connectLimitSeconds);
+      auto bus = compositor::SessionBus::connect(connectLimitSeconds);
       if (bus && !kwin::scriptingAnswers(*bus, deadline)) bus.reset();
       std::lock_guard lock(c->mutex);
       c->bus = std::move(bus);
@@ -258,7 +260,7 @@ class KWinServer : public DisplayServer {
   }
 
   // The run's connection, on which KWin answered; none without.
-  kwin::SessionBus* bus() {
+  compositor::SessionBus* bus() {
     startConnecting();
     std::unique_lock lock(connection_->mutex);
     connection_->done.wait_until(lock, connectDeadline_, [&] { return connection_->finished; });
@@ -266,17 +268,17 @@ class KWinServer : public DisplayServer {
   }
 
   // Captures run on a connection of their own, beside the run's other calls.
-  kwin::SessionBus* captureBus(Clock::time_point deadline) {
+  compositor::SessionBus* captureBus(Clock::time_point deadline) {
     if (!captureBus_ && !captureTried_) {
       captureTried_ = true;
       if (bus() != nullptr)
-        captureBus_ = kwin::SessionBus::connect(std::chrono::duration<double>(deadline - Clock::now()).count());
+        captureBus_ = compositor::SessionBus::connect(std::chrono::duration<double>(deadline - Clock::now()).count());
     }
     return captureBus_.get();
   }
 
   std::optional<std::string> script(const std::string& body, Clock::time_point deadline) {
-    kwin::SessionBus* b = bus();
+    compositor::SessionBus* b = bus();
     return b ? kwin::runScript(*b, body, deadline) : std::nullopt;
   }
 
@@ -313,8 +315,8 @@ class KWinServer : public DisplayServer {
   // A character no key types goes by the clipboard and ctrl+v, the user's clipboard read whole
   // before and given back after; not typed when the clipboard cannot be read.
   bool paste(const kwin::Window* window, std::optional<uint32_t> active, uint32_t keysym) {
-    const std::string text = kwin::KeyCodes::character(keysym);
-    kwin::KeyCodes* codes = keyCodes();
+    const std::string text = compositor::KeyCodes::character(keysym);
+    compositor::KeyCodes* codes = keyCodes();
     kwin::Clipboard* board = clipboard();
     auto pasteKey = codes ? codes->stroke('v') : std::nullopt;
     auto control = codes ? codes->modifierKey(Modifier::control) : std::nullopt;
@@ -340,7 +342,7 @@ class KWinServer : public DisplayServer {
   }
 
   // Presses the modifiers and then the key, or releases the key and then the modifiers.
-  void press(const kwin::KeyCodes::Stroke& stroke, bool down, bool up) {
+  void press(const compositor::KeyCodes::Stroke& stroke, bool down, bool up) {
     kwin::FakeInput* device = fakeInput();
     if (device == nullptr) return;
     const auto deadline = deadlineIn(requestLimitSeconds);
@@ -402,20 +404,21 @@ class KWinServer : public DisplayServer {
 
   // The session's map, in the layout KWin has active: KWin tells it on the bus when the user
   // has several, and has no such service with one.
-  kwin::KeyCodes* keyCodes() {
+  compositor::KeyCodes* keyCodes() {
     if (!keyCodes_ && !keyCodesTried_) {
       keyCodesTried_ = true;
       wayland::Session* session = inputSessionFor();
-      const std::string keymap = session ? kwin::seatKeymap(*session, deadlineIn(requestLimitSeconds)) : "";
-      if (!keymap.empty()) keyCodes_ = kwin::KeyCodes::fromText(keymap, activeLayout());
+      const std::string keymap = session ? compositor::seatKeymap(*session, deadlineIn(requestLimitSeconds)) : "";
+      if (!keymap.empty()) keyCodes_ = compositor::KeyCodes::fromText(keymap, activeLayout());
     }
     return keyCodes_.get();
   }
 
   uint32_t activeLayout() {
-    kwin::SessionBus* b = bus();
-    kwin::Message request = kwin::methodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout");
-    kwin::Message reply = b ? b->call(request.get(), deadlineIn(requestLimitSeconds)) : nullptr;
+    compositor::SessionBus* b = bus();
+    compositor::Message request =
+        compositor::methodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout");
+    compositor::Message reply = b ? b->call(request.get(), deadlineIn(requestLimitSeconds)) : nullptr;
     dbus_uint32_t layout = 0;
     if (reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
       dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &layout, DBUS_TYPE_INVALID);
@@ -428,14 +431,14 @@ class KWinServer : public DisplayServer {
   Clock::time_point connectDeadline_;
 
   std::mutex capturing_;
-  std::unique_ptr<kwin::SessionBus> captureBus_;
+  std::unique_ptr<compositor::SessionBus> captureBus_;
   bool captureTried_ = false;
 
   std::unique_ptr<wayland::Session> inputSession_;
   bool inputTried_ = false;
   std::unique_ptr<kwin::FakeInput> fakeInput_;
   bool fakeInputTried_ = false;
-  std::unique_ptr<kwin::KeyCodes> keyCodes_;
+  std::unique_ptr<compositor::KeyCodes> keyCodes_;
   bool keyCodesTried_ = false;
   std::unique_ptr<kwin::Clipboard> clipboard_;
   bool clipboardTried_ = false;

@@ -67,7 +67,7 @@ Toplevel awaitWindow(DisplayServer& server, const std::string& title) {
 
 // Does to the window with the title what a user would with KWin: `change` is a statement on `w`.
 bool changeWindow(const std::string& title, const std::string& change) {
-  auto bus = kwin::SessionBus::connect(2);
+  auto bus = compositor::SessionBus::connect(2);
   if (!bus) return false;
   const std::string body =
       "var all = workspace.clientList();\n"
@@ -78,7 +78,7 @@ bool changeWindow(const std::string& title, const std::string& change) {
       "; answer(\"done\"); }\n"
       "}\n"
       "answer(\"none\");\n";
-  return kwin::runScript(*bus, body, kwin::deadlineIn(2)) == "done";
+  return kwin::runScript(*bus, body, compositor::deadlineIn(2)) == "done";
 }
 
 class KWinSession : public ::testing::Test {
@@ -307,13 +307,13 @@ TEST(KWinFaults, ASilentKWinAMissingWaylandDisplayAndAClosedWindowGiveAbsenceWit
   setenv("WAYLAND_DISPLAY", display.c_str(), 1);
 
   // KWin stopped: nothing answers, and every call gives up within its limit.
-  auto bus = kwin::SessionBus::connect(2);
+  auto bus = compositor::SessionBus::connect(2);
   ASSERT_TRUE(bus);
-  kwin::Message owner = kwin::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                         "GetConnectionUnixProcessID");
+  compositor::Message owner = compositor::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID");
   const char* kwinName = "org.kde.KWin";
   dbus_message_append_args(owner.get(), DBUS_TYPE_STRING, &kwinName, DBUS_TYPE_INVALID);
-  kwin::Message reply = bus->call(owner.get(), kwin::deadlineIn(2));
+  compositor::Message reply = bus->call(owner.get(), compositor::deadlineIn(2));
   dbus_uint32_t kwinPid = 0;
   ASSERT_TRUE(reply && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &kwinPid, DBUS_TYPE_INVALID));
   ASSERT_EQ(kill(static_cast<pid_t>(kwinPid), SIGSTOP), 0);

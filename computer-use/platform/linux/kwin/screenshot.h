@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/compositor/session_bus.h"
 #include "platform/linux/display/pixels.h"
-#include "platform/linux/kwin/session_bus.h"
 #include "platform/value.h"
 
 namespace platform::linux_desktop::kwin {
+
+using compositor::Clock;
+using compositor::SessionBus;
 
 struct Screenshot {
   // The window's surface (its buffer: a client-side shadow included) at one pixel per layout
@@ -22,9 +25,5 @@ struct Screenshot {
 
 // The window by KWin's internal id.
 Screenshot captureWindow(SessionBus& bus, const std::string& handle, Clock::time_point deadline);
-
-// The part of a window's surface image that its frame covers (the same memory); none when the
-// frame is not inside the surface or the image is not of the surface's size.
-std::optional<Pixels> framePixels(const Pixels& surface, const Rect& surfaceRect, const Rect& frame);
 
 }  // namespace platform::linux_desktop::kwin

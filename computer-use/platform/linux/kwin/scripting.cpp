@@ -12,6 +12,10 @@
 namespace platform::linux_desktop::kwin {
 namespace {
 
+using compositor::deadlineIn;
+using compositor::Message;
+using compositor::methodCall;
+
 constexpr const char* kwinService = "org.kde.KWin";
 constexpr const char* scriptingPath = "/Scripting";
 constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";

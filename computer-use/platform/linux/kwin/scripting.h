@@ -8,9 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/kwin/session_bus.h"
+#include "platform/linux/compositor/session_bus.h"
 
 namespace platform::linux_desktop::kwin {
+
+using compositor::Clock;
+using compositor::SessionBus;
 
 // The script's answer: the text the body passed to `answer(text)` (a function the body can
 // call, also later, from a signal's handler; the first answer counts). None when KWin did not

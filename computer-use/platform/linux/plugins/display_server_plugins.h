@@ -10,6 +10,7 @@ namespace platform::linux_desktop {
 // The plugins' file names, found as the other plugins are (loading.h).
 inline constexpr const char* wlrootsPluginName = "dorv-computer-use-wlroots.so";
 inline constexpr const char* kwinPluginName = "dorv-computer-use-kwin.so";
+inline constexpr const char* gnomePluginName = "dorv-computer-use-gnome.so";
 
 // Each plugin's one entry point: its display server, taking over Xwayland's (X11's, or null),
 // which serves Xwayland's windows; the caller owns the result.

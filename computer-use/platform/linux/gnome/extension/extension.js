@@ -128,7 +128,9 @@ function describe(window, workspace, tracker) {
         content: rect(decorated ? client : frame),
         minimized: window.minimized,
         onActiveWorkspace: onWorkspace,
-        shown: !window.minimized && onWorkspace && window.showing_on_its_workspace(),
+        // The shell lists a window before its client has drawn it, at no size, and shows it only then.
+        shown: !window.minimized && onWorkspace && window.showing_on_its_workspace() && frame.width > 0 &&
+            frame.height > 0,
     };
 }
 
@@ -143,6 +145,12 @@ function imageOf(window) {
     if (!(width > 0 && height > 0 && actor.width > 0 && actor.height > 0))
         return null;
     return actor.get_image(null);
+}
+
+// The text around the cursor and the cursor, as the focused client last told them to the input
+// method.
+function surroundingText() {
+    return JSON.stringify(Main.inputMethod.getSurroundingText());
 }
 
 function monotonicMillis() {
@@ -378,6 +386,9 @@ class Service {
         }, this);
         this._surroundingsTold = 0;
         Main.inputMethod.connectObject('surrounding-text-set', () => this._surroundingsTold++, this);
+        // What the client had told of its text when keys last went to it, and whether its text
+        // input was on then.
+        this._keysSent = null;
     }
 
     destroy() {
@@ -435,6 +446,11 @@ class Service {
     // the user's last), so that what comes next, a text of the input method above all, reaches the
     // client after them: the shell handles the device's events a while after they were sent.
     _sendKeys(keys) {
+        this._keysSent = {
+            told: this._surroundingsTold,
+            text: surroundingText(),
+            textInputOn: Main.inputMethod.currentFocus !== null,
+        };
         let lastPress = null;
         for (const [code, down] of keys) {
             const time = this._eventTime();
@@ -445,6 +461,24 @@ class Service {
         // Event times are 32-bit milliseconds, which wrap.
         const handled = () => lastPress === null || (global.display.get_last_user_time() - lastPress) >>> 0 < 0x80000000;
         return waitFor(handled, EVENT_MILLIS);
+    }
+
+    // Resolves once the client has taken the keys sent last as far as its text tells (they changed
+    // it), or after the wait: a client queues the keys it is sent but takes an input method's text
+    // at once, which would overtake them.
+    async _keysTaken() {
+        const sent = this._keysSent;
+        this._keysSent = null;
+        if (sent === null)
+            return;
+        let before = sent.text;
+        // A client turns its text input on telling its text as it is then, with or without the
+        // keys in it: the keys must change that text, at the price of the wait when they were in.
+        if (!sent.textInputOn) {
+            await waitFor(() => this._surroundingsTold > sent.told, EVENT_MILLIS);
+            before = surroundingText();
+        }
+        await waitFor(() => surroundingText() !== before, EVENT_MILLIS);
     }
 
     VersionAsync(params, invocation) {
@@ -574,6 +608,7 @@ class Service {
             }
             if (!Main.inputMethod.currentFocus)
                 return [false];
+            await this._keysTaken();
             // The client takes the text once the shell tells it the input method is done, which
             // the shell defers: a text that came meanwhile would replace it, keys would overtake it.
             // The client tells the text around its cursor once it has taken it.

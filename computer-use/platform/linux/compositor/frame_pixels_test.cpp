@@ -1,13 +1,13 @@
-// The frame's part of a window's surface image, as KWin hands out images with a toolkit's
-// shadow around the frame.
+// The frame's part of a window's surface image, as the compositors hand out images with a
+// toolkit's shadow around the frame.
 
-#include "platform/linux/kwin/screenshot.h"
+#include "platform/linux/compositor/frame_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 namespace {
 
 TEST(FramePixels, TakesTheFrameOutOfTheSurfaceImageOrTheWholeImageOfTheFrame) {
@@ -29,7 +29,7 @@ TEST(FramePixels, TakesTheFrameOutOfTheSurfaceImageOrTheWholeImageOfTheFrame) {
   EXPECT_EQ(at(*part, 0, 0), (3u << 8) | 2);
   EXPECT_EQ(at(*part, 4, 3), (6u << 8) | 6);
 
-  // An image of the frame's own size is the frame (KWin left the shadow out).
+  // An image of the frame's own size is the frame (the compositor left the shadow out).
   auto whole = framePixels(surface, Rect{{0, 0}, {20, 20}}, Rect{{5, 5}, {10, 8}});
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->data, surface.data);
@@ -41,4 +41,4 @@ TEST(FramePixels, TakesTheFrameOutOfTheSurfaceImageOrTheWholeImageOfTheFrame) {
 }
 
 }  // namespace
-}  // namespace platform::linux_desktop::kwin
+}  // namespace platform::linux_desktop::compositor

@@ -1,4 +1,4 @@
-#include "platform/linux/kwin/key_codes.h"
+#include "platform/linux/compositor/key_codes.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
@@ -9,7 +9,7 @@
 
 #include "platform/linux/display/display_server.h"
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 namespace {
 
 // XKB keycodes are evdev codes plus 8; fake input takes evdev codes.
@@ -35,7 +35,7 @@ constexpr ChordModifier chordModifiers[] = {{Modifier::shift, {XKB_KEY_Shift_L, 
 constexpr xkb_keycode_t lastXKeycode = 255;
 
 // The keys of a real keyboard; xkb's pc symbols add virtual ones (<LVL3>, <MDSW>...) that hold
-// modifiers for the map, which KWin would type too, but a real key is what clients expect.
+// modifiers for the map, which the compositor would type too, but a real key is what clients expect.
 bool isRealKey(xkb_keymap* keymap, xkb_keycode_t key) {
   const char* name = xkb_keymap_key_get_name(keymap, key);
   if (name == nullptr) return false;
@@ -113,7 +113,7 @@ void KeyCodes::findModifierKeys() {
     if (!isRealKey(keymap_, key)) continue;
     const uint32_t sym = firstLevelKeysym(keymap_, key, layout_);
     if (std::find(std::begin(modifierKeysyms), std::end(modifierKeysyms), sym) == std::end(modifierKeysyms)) continue;
-    // What pressing it does, as KWin's own state will see it.
+    // What pressing it does, as the compositor's own state will see it.
     xkb_state* state = xkb_state_new(keymap_);
     if (state == nullptr) continue;
     xkb_state_update_mask(state, 0, 0, 0, 0, 0, layout_);
@@ -179,4 +179,4 @@ std::optional<uint32_t> KeyCodes::modifierKey(unsigned modifier) const {
   return std::nullopt;
 }
 
-}  // namespace platform::linux_desktop::kwin
+}  // namespace platform::linux_desktop::compositor

@@ -1,7 +1,8 @@
 #pragma once
-// Which keys of the session's keyboard map type a keysym: KWin's fake input presses keys by
-// their evdev codes and types what KWin's own map makes of them, so characters are looked up in
-// that map (the one KWin hands its clients' keyboards), in the layout KWin has active.
+// Which keys of the session's keyboard map type a keysym: KWin's fake input and GNOME Shell's
+// virtual keyboard press keys by their evdev codes and type what the compositor's own map makes of
+// them, so characters are looked up in that map (the one the compositor hands its clients'
+// keyboards), in the layout the compositor has active.
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@
 struct xkb_context;
 struct xkb_keymap;
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 
 class KeyCodes {
  public:
@@ -55,4 +56,4 @@ class KeyCodes {
   std::vector<ModifierKey> modifierKeys_;
 };
 
-}  // namespace platform::linux_desktop::kwin
+}  // namespace platform::linux_desktop::compositor

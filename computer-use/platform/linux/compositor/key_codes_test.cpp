@@ -1,12 +1,12 @@
-// Characters looked up in real XKB layouts (xkb's rules, as KWin compiles them).
+// Characters looked up in real XKB layouts (xkb's rules, as the compositors compile them).
 
-#include "platform/linux/kwin/key_codes.h"
+#include "platform/linux/compositor/key_codes.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/linux/display/display_server.h"
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 namespace {
 
 // evdev codes.
@@ -60,4 +60,4 @@ TEST(KeyCodes, NamesTheLeftKeyOfEachChordModifier) {
 }
 
 }  // namespace
-}  // namespace platform::linux_desktop::kwin
+}  // namespace platform::linux_desktop::compositor

@@ -1,10 +1,10 @@
-#include "platform/linux/kwin/session_bus.h"
+#include "platform/linux/compositor/session_bus.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 namespace {
 
 int remainingMillis(Clock::time_point deadline) {
@@ -109,4 +109,16 @@ Message SessionBus::call(DBusMessage* request, Clock::time_point deadline) {
   return reply;
 }
 
-}  // namespace platform::linux_desktop::kwin
+bool nameHasOwner(const char* name, double seconds) {
+  const auto deadline = deadlineIn(seconds);
+  auto bus = SessionBus::connect(seconds);
+  Message request = methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+  if (!bus || !request) return false;
+  dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+  Message reply = bus->call(request.get(), deadline);
+  dbus_bool_t owned = false;
+  return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+         dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) && owned;
+}
+
+}  // namespace platform::linux_desktop::compositor

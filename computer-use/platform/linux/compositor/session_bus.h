@@ -1,7 +1,8 @@
 #pragma once
 // A private connection to the session bus (libdbus, as the accessibility code uses) on which
-// the run calls KWin and KWin calls back: method calls with a time limit, and calls to the
-// run's object handled while it waits. Used by one thread at a time.
+// the run calls the compositor (KWin, GNOME Shell) and the compositor calls back: method calls
+// with a time limit, and calls to the run's object handled while it waits. Used by one thread at
+// a time.
 
 #include <dbus/dbus.h>
 
@@ -10,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::linux_desktop::kwin {
+namespace platform::linux_desktop::compositor {
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,4 +57,9 @@ class SessionBus {
   std::function<bool(DBusMessage*)> handler_;
 };
 
-}  // namespace platform::linux_desktop::kwin
+// Whether a name on the session bus has an owner, as the desktop's own programs find which
+// compositor runs the session; false without a session bus, or one that did not answer within
+// the seconds.
+bool nameHasOwner(const char* name, double seconds);
+
+}  // namespace platform::linux_desktop::compositor
