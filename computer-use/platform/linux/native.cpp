@@ -8,8 +8,6 @@
 
 #include "platform/linux/display/display_server.h"
 #include "platform/linux/display/window_server.h"
-#include "platform/linux/gnome/gnome_session.h"
-#include "platform/linux/kwin/kwin_session.h"
 #include "platform/linux/plugins/display_server_plugins.h"
 #include "platform/linux/plugins/loaded_accessibility.h"
 #include "platform/linux/plugins/loaded_capture.h"
@@ -52,10 +50,9 @@ std::unique_ptr<linux_desktop::DisplayServer> sessionDisplayServer() {
   using namespace linux_desktop;
   if (!waylandSession()) return makeX11DisplayServer();
   if (sway::socketPath()) return loadedDisplayServer(wlrootsPluginName, makeX11DisplayServer());
-  if (kwin::runsTheSession(compositorQueryLimitSeconds))
-    return loadedDisplayServer(kwinPluginName, makeX11DisplayServer());
-  if (gnome::runsTheSession(compositorQueryLimitSeconds))
-    return loadedDisplayServer(gnomePluginName, makeX11DisplayServer());
+  for (const char* plugin : {kwinPluginName, gnomePluginName})
+    if (pluginRunsTheSession(plugin, compositorQueryLimitSeconds))
+      return loadedDisplayServer(plugin, makeX11DisplayServer());
   // In a session of any other compositor, X11's serves Xwayland's windows as it can.
   return makeX11DisplayServer();
 }

@@ -1,6 +1,7 @@
 // Compiled into the KWin plugin only.
 
 #include "platform/linux/kwin/kwin_display_server.h"
+#include "platform/linux/kwin/kwin_session.h"
 #include "platform/linux/plugins/display_server_plugins.h"
 
 extern "C" platform::linux_desktop::DisplayServer* dorv_display_server(
@@ -8,3 +9,5 @@ extern "C" platform::linux_desktop::DisplayServer* dorv_display_server(
   using namespace platform::linux_desktop;
   return makeKWinDisplayServer(std::unique_ptr<DisplayServer>(xwayland)).release();
 }
+
+extern "C" bool dorv_runs_the_session(double seconds) { return platform::linux_desktop::kwin::runsTheSession(seconds); }

@@ -11,4 +11,9 @@ std::unique_ptr<DisplayServer> loadedDisplayServer(const char* pluginName, std::
   return std::unique_ptr<DisplayServer>(entry(xwayland.release()));
 }
 
+bool pluginRunsTheSession(const char* pluginName, double seconds) {
+  auto entry = reinterpret_cast<SessionProbePluginEntry>(pluginEntry(pluginName, sessionProbePluginEntryName));
+  return entry != nullptr && entry(seconds);
+}
+
 }  // namespace platform::linux_desktop

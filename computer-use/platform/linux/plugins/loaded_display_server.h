@@ -11,4 +11,8 @@ namespace platform::linux_desktop {
 // broken.
 std::unique_ptr<DisplayServer> loadedDisplayServer(const char* pluginName, std::unique_ptr<DisplayServer> xwayland);
 
+// Whether the compositor of the plugin runs the session, asked within the seconds; false when the
+// plugin is missing or broken.
+bool pluginRunsTheSession(const char* pluginName, double seconds);
+
 }  // namespace platform::linux_desktop
