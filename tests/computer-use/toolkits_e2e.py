@@ -318,7 +318,10 @@ class BrowserTask:
         # The page's keys come only for real.
         self.act_for_real("key", "ctrl+u")
         self.status("Upper case: ADA")
-        self.assertEqual(self.act("click", "--index", str(send.index))["via"], "AXPress")
+        # The page's elements are numbered afresh by each run: the button is looked up again.
+        sent = self.act("click", "--index", str(self.line("Button", "Send order").index))
+        self.assertEqual(sent["via"], "AXPress")
+        self.assertIn("Send order", sent["clicked"])
         self.status("Sent for ADA with gift wrap")
 
 
