@@ -167,12 +167,8 @@ WINDOW_MANAGER = os.environ.get("TEST_WINDOW_MANAGER", "openbox")
 def client_windows():
     """Managed client windows front to back (_NET_CLIENT_LIST_STACKING reversed; sway: its
     tree's windows); without a window manager the root's children, top first."""
-    if SESSION == "gnome":
-        return [v["id"] for v in gnome_session.views()]
-    if SESSION == "sway":
-        return [v["id"] for v in _sway_views()]
-    if SESSION == "kwin":
-        return [v["id"] for v in kwin_session.views()]
+    if SESSION in _COMPOSITOR_VIEWS:
+        return [v["id"] for v in _compositor_views()]
     if WINDOW_MANAGER == "none":
         tree = _tool("xwininfo", "-root", "-children") or ""
         return list(reversed([int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]))
@@ -194,12 +190,8 @@ def pointer():
 def active_window():
     """The window id in _NET_ACTIVE_WINDOW (sway: of the focused window; without a window
     manager: of the input focus), or None."""
-    if SESSION == "gnome":
-        return gnome_session.active_window()
-    if SESSION == "sway":
-        return next((v["id"] for v in _sway_views() if v["focused"]), None)
-    if SESSION == "kwin":
-        return kwin_session.active_window()
+    if SESSION in _COMPOSITOR_VIEWS:
+        return next((v["id"] for v in _compositor_views() if v["focused"]), None)
     if WINDOW_MANAGER == "none":
         focus = _tool("xdotool", "getwindowfocus")
         return int(focus) if focus and focus.strip().isdigit() and int(focus) > 1 else None
@@ -260,12 +252,8 @@ def window_facts(window):
     {"id", "pid", "title", "wm_class": [instance, class], "types": [...], "states": [...],
      "frame": [x, y, width, height] (client rectangle grown by _NET_FRAME_EXTENTS, root
      coordinates), "viewable": bool}."""
-    if SESSION == "gnome":
-        return next((gnome_session.facts(v) for v in gnome_session.views() if v["id"] == window), None)
-    if SESSION == "sway":
-        return next((_sway_facts(v) for v in _sway_views() if v["id"] == window), None)
-    if SESSION == "kwin":
-        return next((kwin_session.facts(v) for v in kwin_session.views() if v["id"] == window), None)
+    if SESSION in _COMPOSITOR_VIEWS:
+        return next((_view_facts(v) for v in _compositor_views() if v["id"] == window), None)
     wid = hex(window)
     props = _tool("xprop", "-id", wid, "-notype", "_NET_WM_PID", "_NET_WM_NAME", "WM_NAME",
                   "WM_CLASS", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS")
@@ -299,12 +287,8 @@ def window_facts(window):
 
 def windows_of(pid):
     """Facts of the managed windows whose _NET_WM_PID is pid, front to back."""
-    if SESSION == "gnome":
-        return [gnome_session.facts(v) for v in gnome_session.views() if v["pid"] == pid]
-    if SESSION == "sway":
-        return [_sway_facts(v) for v in _sway_views() if v["pid"] == pid]
-    if SESSION == "kwin":
-        return [kwin_session.facts(v) for v in kwin_session.views() if v["pid"] == pid]
+    if SESSION in _COMPOSITOR_VIEWS:
+        return [_view_facts(v) for v in _compositor_views() if v["pid"] == pid]
     facts = (window_facts(w) for w in client_windows())
     return [f for f in facts if f and f["pid"] == pid]
 
@@ -426,8 +410,18 @@ def _sway_views():
     return views
 
 
-def _sway_facts(view):
-    """A window's facts in the shape window_facts gives them."""
+# Each compositor's windows, front to back, as {"id", "pid", "title", "wm_class", "frame",
+# "visible", "focused"}.
+_COMPOSITOR_VIEWS = {"sway": lambda: _sway_views(), "kwin": lambda: kwin_session.views(),
+                     "gnome": lambda: gnome_session.views()}
+
+
+def _compositor_views():
+    return _COMPOSITOR_VIEWS[SESSION]()
+
+
+def _view_facts(view):
+    """A compositor's window's facts in the shape window_facts gives them."""
     return {"id": view["id"], "pid": view["pid"], "title": view["title"], "wm_class": view["wm_class"], "types": [],
             "states": [], "frame": view["frame"], "viewable": view["visible"]}
 

@@ -81,17 +81,6 @@ return dorvWindows().map(w => {
 });""")
 
 
-def facts(view):
-    """A window's facts in the shape desktop.window_facts gives them."""
-    return {"id": view["id"], "pid": view["pid"], "title": view["title"], "wm_class": view["wm_class"], "types": [],
-            "states": [], "frame": view["frame"], "viewable": view["visible"]}
-
-
-def active_window():
-    """The window with the keyboard focus, or None."""
-    return next((v["id"] for v in views() if v["focused"]), None)
-
-
 def activate(window):
     """Activates the window as the shell's own window switcher does."""
     evaluate(f"""

@@ -130,16 +130,6 @@ answer(JSON.stringify(list));
     return sorted(json.loads(text), key=lambda v: -v["stacking"])
 
 
-def facts(view):
-    """A window's facts in the shape desktop.window_facts gives them."""
-    return {"id": view["id"], "pid": view["pid"], "title": view["title"], "wm_class": view["wm_class"], "types": [],
-            "states": [], "frame": view["frame"], "viewable": view["visible"]}
-
-
-def active_window():
-    return next((v["id"] for v in views() if v["focused"]), None)
-
-
 def activate(window):
     """Asks KWin to activate the window, as a click on it would."""
     _once(f"""
