@@ -55,9 +55,17 @@ class Behind(desktop.TestCase):
         desktop.activate(self.front.window)
 
     def shot(self):
-        shot = self.run_ok("screenshot", str(self.app.pid), "--out", os.path.join(self.temp.name, "w.png"))
-        self.assertEqual(shot["window"], self.app.window)
-        return shot
+        # GTK 4 opening a menu in the background was busy past the program's limit on a loaded
+        # machine (GNOME Shell, sway), which the program says, asking to try again in a moment:
+        # the row does.
+        def answered():
+            result = desktop.run("screenshot", str(self.app.pid), "--out", os.path.join(self.temp.name, "w.png"))
+            busy = result.status != 0 and "too slow" in (result.json or {}).get("error", "")
+            return None if busy else result
+        result = desktop.wait_until(answered, 10, interval=1, what="the application to answer")
+        self.assertEqual((result.status, result.stderr), (0, ""), result)
+        self.assertEqual(result.json["window"], self.app.window)
+        return result.json
 
     def lines(self):
         return [desktop.Line(text) for text in self.shot()["elements"]]
@@ -171,18 +179,6 @@ class GnomeRow:
         out = os.path.join(cls.temp.name, "joined.png")
         desktop.wait_until(lambda: desktop.run("screenshot", str(cls.app.pid), "--out", out).status == 0, 30,
                            interval=0.5, what="the application's accessible window")
-
-    def shot(self):
-        # GTK 4 opening a menu in the background was busy past the program's limit on a loaded
-        # machine, which the program says, asking to try again in a moment: the row does.
-        def answered():
-            result = desktop.run("screenshot", str(self.app.pid), "--out", os.path.join(self.temp.name, "w.png"))
-            busy = result.status != 0 and "too slow" in (result.json or {}).get("error", "")
-            return None if busy else result
-        result = desktop.wait_until(answered, 10, interval=1, what="the application to answer")
-        self.assertEqual((result.status, result.stderr), (0, ""), result)
-        self.assertEqual(result.json["window"], self.app.window)
-        return result.json
 
 
 @unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")

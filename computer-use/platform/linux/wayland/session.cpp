@@ -48,6 +48,8 @@ void Session::global(void* data, wl_registry* registry, uint32_t name, const cha
     s->shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (i == wl_seat_interface.name && s->seat_ == nullptr) {
     s->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
+    static const wl_seat_listener seatListener{capabilities, nullptr};
+    wl_seat_add_listener(s->seat_, &seatListener, s);
   } else if (i == wl_output_interface.name) {
     Output& output = s->outputs_.emplace_back();
     output.output = static_cast<wl_output*>(bind(&wl_output_interface, 1));
@@ -71,6 +73,10 @@ void Session::globalRemove(void* data, wl_registry*, uint32_t name) {
   s->outputs_.erase(gone);
 }
 
+void Session::capabilities(void* data, wl_seat*, uint32_t capabilities) {
+  static_cast<Session*>(data)->seatCapabilities_ = capabilities;
+}
+
 void Session::describe(Output& output) {
   output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputManager_, output.output);
   zxdg_output_v1_add_listener(output.xdgOutput, &xdgOutputListener, &output);
@@ -85,11 +91,11 @@ std::unique_ptr<Session> Session::connect(double seconds) {
   s->registry_ = wl_display_get_registry(s->display_);
   wl_registry_add_listener(s->registry_, &listener, s.get());
   if (!s->roundTrip(deadline)) return nullptr;
-  // Without xdg-output the outputs' places stay unknown (empty).
-  if (s->xdgOutputManager_ != nullptr) {
+  // Without xdg-output the outputs' places stay unknown (empty). The seat tells its devices on
+  // this second round trip too.
+  if (s->xdgOutputManager_ != nullptr)
     for (Output& output : s->outputs_) s->describe(output);
-    if (!s->roundTrip(deadline)) return nullptr;
-  }
+  if (!s->roundTrip(deadline)) return nullptr;
   return s;
 }
 

@@ -63,6 +63,8 @@ class Session {
   wl_display* display() const { return display_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
+  // The seat's devices as of the last events handled (wl_seat_capability bits).
+  uint32_t seatCapabilities() const { return seatCapabilities_; }
   // Each stays at its address while it is plugged in.
   const std::list<Output>& outputs() const { return outputs_; }
   // The bounding box of every output: the extent of absolute pointer motion.
@@ -72,6 +74,7 @@ class Session {
   Session() = default;
   static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
   static void globalRemove(void* data, wl_registry* registry, uint32_t name);
+  static void capabilities(void* data, wl_seat* seat, uint32_t capabilities);
   // Asks for the output's place in the layout and its name.
   void describe(Output& output);
 
@@ -86,6 +89,7 @@ class Session {
   std::vector<Global> globals_;
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
+  uint32_t seatCapabilities_ = 0;
   zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
   std::list<Output> outputs_;
 };

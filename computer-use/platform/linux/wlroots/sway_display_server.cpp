@@ -23,10 +23,12 @@ constexpr double connectLimitSeconds = 3.0;
 constexpr double requestLimitSeconds = 2.0;
 // How long an activation asked of sway may take to move the focus.
 constexpr double focusLimitSeconds = 1.0;
-// A seat without real devices gains a pointer only when the virtual one appears: a press right
-// after the device was made (and moved, with a round trip) was lost once in three, 50 ms and
-// later never (GTK 3 on sway 1.7).
-constexpr auto pointerSettle = std::chrono::milliseconds(100);
+// A seat without a pointer of its own (no mouse) gains one only when the virtual one appears,
+// and a client makes its pointer only when it has handled the news: a press before that is lost.
+// Right after the device was made (and moved, with a round trip) it was lost once in three, 50 ms
+// and later never on an idle machine; 100 ms lost 2 presses in 8 on a loaded one, where GTK 3
+// handled the news up to 600 ms late (GTK 3 on sway 1.7). A seat with a mouse needs no wait.
+constexpr auto pointerSettle = std::chrono::milliseconds(250);
 // A client given a new keyboard's map dropped a key that came with it or 0 ms after it (GTK 3 on
 // sway 1.7, 2 times in 3); 5 ms and later never on an idle machine, but 100 ms once in four full
 // test runs on a loaded one, where the client takes longer to compile the map.
@@ -190,7 +192,7 @@ class SwayDisplayServer : public DisplayServer {
     wayland::VirtualPointer* device = virtualPointer();
     if (device == nullptr) return;
     if (input.action == PointerAction::press) {
-      std::this_thread::sleep_until(device->created() + pointerSettle);
+      if (device->firstOfItsSeat()) std::this_thread::sleep_until(device->created() + pointerSettle);
       if (input.gesture != lastGesture_ && lastPress_) std::this_thread::sleep_until(*lastPress_ + gestureGap);
     }
     if (!device->moveTo(input.location, deadline) || input.action != PointerAction::press) return;
@@ -356,7 +358,8 @@ class SwayDisplayServer : public DisplayServer {
 
   wayland::VirtualPointer* virtualPointer() {
     if (!pointer_)
-      if (wayland::Session* session = inputSession()) pointer_ = wayland::VirtualPointer::create(*session);
+      if (wayland::Session* session = inputSession())
+        pointer_ = wayland::VirtualPointer::create(*session, deadlineIn(requestLimitSeconds));
     return pointer_.get();
   }
 

@@ -15,9 +15,11 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/linux/wayland/session.h"
 #include "platform/linux/wayland/test_support.h"
 #include "platform/linux/wlroots/sway_ipc.h"
 #include "platform/linux/wlroots/sway_tree.h"
+#include "platform/linux/wlroots/virtual_input.h"
 
 namespace platform::linux_desktop {
 namespace {
@@ -201,6 +203,11 @@ TEST_F(SwaySession, TypesUnicodeTextAndChordsIntoANativeEntryWithTheFocusGivenTo
 }
 
 TEST_F(SwaySession, PointerPressesAButtonOfANativeWindowThatDidNotHaveTheFocus) {
+  // The user's mouse, there before the clients start, as on a desk: the press is not held back.
+  auto desk = wayland::Session::connect(2);
+  ASSERT_TRUE(desk);
+  auto mouse = wayland::VirtualPointer::create(*desk, wayland::deadlineIn(2));
+  ASSERT_TRUE(mouse && desk->roundTrip(wayland::deadlineIn(2)));
   auto sample = startSample("Clicking", true);
   const Toplevel target = awaitWindow(*server, "Clicking");
   auto other = startSample("User", true);

@@ -23,13 +23,19 @@ constexpr uint32_t evdevOffset = 8;
 
 }  // namespace
 
-std::unique_ptr<VirtualPointer> VirtualPointer::create(Session& session) {
+std::unique_ptr<VirtualPointer> VirtualPointer::create(Session& session, Clock::time_point deadline) {
   auto* manager = session.bind<zwlr_virtual_pointer_manager_v1>(zwlr_virtual_pointer_manager_v1_interface, 2);
   if (manager == nullptr) return nullptr;
+  // The seat's devices as they are now, not as when the run connected.
+  if (!session.roundTrip(deadline)) {
+    zwlr_virtual_pointer_manager_v1_destroy(manager);
+    return nullptr;
+  }
   std::unique_ptr<VirtualPointer> p(new VirtualPointer(session));
   p->manager_ = manager;
   p->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, session.seat());
   p->created_ = Clock::now();
+  p->firstOfItsSeat_ = (session.seatCapabilities() & WL_SEAT_CAPABILITY_POINTER) == 0;
   return p;
 }
 

@@ -21,8 +21,9 @@ namespace platform::linux_desktop::wayland {
 
 class VirtualPointer {
  public:
-  // None without the manager.
-  static std::unique_ptr<VirtualPointer> create(Session& session);
+  // None without the manager, or when the compositor did not tell the seat's devices by the
+  // deadline.
+  static std::unique_ptr<VirtualPointer> create(Session& session, Clock::time_point deadline);
   ~VirtualPointer();
 
   // Moves to the point of the layout; false when the compositor did not take it in time.
@@ -30,6 +31,9 @@ class VirtualPointer {
   // The left button.
   bool button(bool down, Clock::time_point deadline);
   Clock::time_point created() const { return created_; }
+  // Whether the seat had no pointer before this one: its clients then had none either, and make
+  // theirs only when told of this one.
+  bool firstOfItsSeat() const { return firstOfItsSeat_; }
 
  private:
   explicit VirtualPointer(Session& session) : session_(session) {}
@@ -37,6 +41,7 @@ class VirtualPointer {
   zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   Clock::time_point created_;
+  bool firstOfItsSeat_ = false;
 };
 
 class VirtualKeyboard {
