@@ -16,18 +16,22 @@
 #
 # Options: --scale S       the output's scale (its mode grows with it: the layout stays 1280x800)
 #          --outputs 2     a second output of the same size, right of the first
+#          --desk PROGRAM  a program that keeps a keyboard and a mouse in the seat while the
+#                          session runs (the tests' dorv-desk-devices), as on a real desk
 set -uo pipefail
 
-usage() { echo "usage: $0 [--scale S] [--outputs 1|2] [--copy PATH]... [--keep NAME]... [--] command [args...]" >&2; exit 2; }
+usage() { echo "usage: $0 [--scale S] [--outputs 1|2] [--desk PROGRAM] [--copy PATH]... [--keep NAME]... [--] command [args...]" >&2; exit 2; }
 
 scale=1
 outputs=1
+desk=
 copies=()
 kept=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale=${2:-}; shift 2 || usage ;;
     --outputs) outputs=${2:-}; shift 2 || usage ;;
+    --desk) desk=${2:-}; copies+=("$desk"); shift 2 || usage ;;
     --copy) copies+=("${2:-}"); shift 2 || usage ;;
     --keep) kept+=("${2:-}"); shift 2 || usage ;;
     --) shift; break ;;
@@ -104,11 +108,18 @@ if [ ! -s "$RUN/session" ]; then
   exit 1
 fi
 mapfile -t session < "$RUN/session"
+session_env=(WAYLAND_DISPLAY="${session[0]}" SWAYSOCK="${session[1]}" DISPLAY="${session[2]}")
+
+if [ -n "$desk" ]; then
+  "${as_user[@]}" env -i "${base_env[@]}" "${session_env[@]}" "${copied[$desk]}" >"$RUN/desk" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q ready "$RUN/desk" && break; sleep 0.05; done
+  grep -q ready "$RUN/desk" || { echo "$0: the desk's devices did not come up" >&2; exit 1; }
+fi
 
 keep_env=()
 for name in "${kept[@]}"; do [ -n "${!name+x}" ] && keep_env+=("$name=${!name}"); done
 
-"${as_user[@]}" env -i "${base_env[@]}" "${keep_env[@]}" TEST_RUN_DIR="$RUN" WAYLAND_DISPLAY="${session[0]}" \
-  SWAYSOCK="${session[1]}" DISPLAY="${session[2]}" "${command[@]}"
+"${as_user[@]}" env -i "${base_env[@]}" "${keep_env[@]}" TEST_RUN_DIR="$RUN" "${session_env[@]}" "${command[@]}"
 status=$?
 exit $status

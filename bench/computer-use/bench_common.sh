@@ -17,7 +17,8 @@ bench_start() {
   runs=${2:-$default_runs}
   session=${3:-x11}
   if [ -z "${TEST_RUN_DIR:-}" ]; then
-    [ "$session" = sway ] && exec "$root/scripts/with-sway.sh" "$0" "$build" "$runs" sway
+    [ "$session" = sway ] && exec "$root/scripts/with-sway.sh" \
+      --desk "$build/tests/computer-use/fixtures/desk-devices/dorv-desk-devices" "$0" "$build" "$runs" sway
     [ "$session" = kwin ] && exec "$root/scripts/with-kwin.sh" \
       --desktop-file "$root/computer-use/platform/linux/kwin/dorv-computer-use.desktop.in" \
       --program "$build/computer-use/dorv-computer-use" "$0" "$build" "$runs" kwin

@@ -203,11 +203,6 @@ TEST_F(SwaySession, TypesUnicodeTextAndChordsIntoANativeEntryWithTheFocusGivenTo
 }
 
 TEST_F(SwaySession, PointerPressesAButtonOfANativeWindowThatDidNotHaveTheFocus) {
-  // The user's mouse, there before the clients start, as on a desk: the press is not held back.
-  auto desk = wayland::Session::connect(2);
-  ASSERT_TRUE(desk);
-  auto mouse = wayland::VirtualPointer::create(*desk, wayland::deadlineIn(2));
-  ASSERT_TRUE(mouse && desk->roundTrip(wayland::deadlineIn(2)));
   auto sample = startSample("Clicking", true);
   const Toplevel target = awaitWindow(*server, "Clicking");
   auto other = startSample("User", true);
