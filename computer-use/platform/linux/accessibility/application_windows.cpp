@@ -1,12 +1,15 @@
 #include "platform/linux/accessibility/application_windows.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 
 #include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/accessibility/window_pairing.h"
 #include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree.h"
+#include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/display/key_windows.h"
 
 namespace platform::linux_desktop {
@@ -39,17 +42,52 @@ std::optional<Point> contentOffset(const AtspiElement& window) {
 // The toplevels with their placements: none without a display server.
 Toplevels desktopNow() { return displayServer().toplevels(ToplevelDetail::placement).value_or(Toplevels{}); }
 
-std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const Toplevels& desktop) {
-  std::vector<MatchedWindow> windows;
+// What an application's top objects say of themselves. A command's resolution asks for the main
+// window, the focused one, the list and each window's number and frame within a few milliseconds,
+// and each would ask the application again, round trip after round trip; the desktop changes
+// under them and is read afresh each time, the application's answers are kept for one
+// resolution and dropped as readings are, when this process acts on an application.
+struct TopObject {
+  AXUIElement element;
+  std::optional<Rect> extents;
+  std::optional<std::string> title;                   // asked once titles must tell windows apart
+  std::optional<std::optional<Point>> contentOffset;  // asked for a native client's window
+};
+struct TopObjects {
+  AtspiAccessible* application = nullptr;
+  std::vector<TopObject> objects;
+  std::chrono::steady_clock::time_point taken;
+  uint64_t forgotten = 0;
+};
+constexpr std::chrono::milliseconds topObjectsLifetime{50};
+
+std::vector<TopObject>& topObjects(const AtspiElement& application) {
+  // Never destroyed: its handles would be released after the accessibility stack they belong to.
+  static auto& byProcess = *new std::map<pid_t, TopObjects>;
+  TopObjects& known = byProcess[application.pid()];
+  const auto now = std::chrono::steady_clock::now();
+  if (known.application == application.accessible() && known.forgotten == readingsForgotten() &&
+      now - known.taken < topObjectsLifetime)
+    return known.objects;
+  known = TopObjects{application.accessible(), {}, now, readingsForgotten()};
   // Without a reading at hand the few windows are asked for one by one: taking a reading here
   // would read the whole tree before a command wants it (a screenshot reads it after its image).
-  if (application.accessible() != nullptr) {
-    for (auto& child : children(application, false)) {
-      const AtspiElement* w = atspiElement(child);
-      if (isTopObject(w->accessible(), w->role().value_or(ATSPI_ROLE_INVALID)))
-        windows.push_back({child, std::nullopt});
-    }
+  if (application.accessible() == nullptr) return known.objects;
+  for (auto& child : children(application, false)) {
+    const AtspiElement* w = atspiElement(child);
+    if (!isTopObject(w->accessible(), w->role().value_or(ATSPI_ROLE_INVALID))) continue;
+    TopObject object{child, std::nullopt, std::nullopt, std::nullopt};
+    if (auto x = w->extents(false))
+      object.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
+    known.objects.push_back(std::move(object));
   }
+  return known.objects;
+}
+
+std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const Toplevels& desktop) {
+  std::vector<TopObject>& objects = topObjects(application);
+  std::vector<MatchedWindow> windows;
+  for (const TopObject& object : objects) windows.push_back({object.element, std::nullopt});
   std::vector<Toplevel> toplevels;
   for (const Toplevel& t : desktop.windows)
     if (t.pid == application.pid() && t.placement) toplevels.push_back(t);
@@ -58,14 +96,19 @@ std::vector<MatchedWindow> matchedWindows(const AtspiElement& application, const
   const bool native =
       std::any_of(toplevels.begin(), toplevels.end(), [](const Toplevel& t) { return t.nativeWayland; });
   std::vector<AccessibleWindowFacts> facts;
-  for (auto& window : windows) {
-    const AtspiElement& w = *atspiElement(window.element);
+  for (TopObject& object : objects) {
+    const AtspiElement& w = *atspiElement(object.element);
     AccessibleWindowFacts f;
-    if (auto x = w.extents(false))
-      f.extents = Rect{{double(x->x), double(x->y)}, {double(x->width), double(x->height)}};
+    f.extents = object.extents;
     // Titles only tell windows apart: one window needs none.
-    if (toplevels.size() > 1) f.title = name(w).value_or("");
-    if (native && f.extents && f.extents->origin == Point{}) f.contentOffset = contentOffset(w);
+    if (toplevels.size() > 1) {
+      if (!object.title) object.title = name(w).value_or("");
+      f.title = *object.title;
+    }
+    if (native && f.extents && f.extents->origin == Point{}) {
+      if (!object.contentOffset) object.contentOffset = contentOffset(w);
+      f.contentOffset = *object.contentOffset;
+    }
     facts.push_back(f);
   }
   std::vector<bool> taken(toplevels.size(), false);

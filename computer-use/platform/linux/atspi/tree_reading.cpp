@@ -53,6 +53,11 @@ std::map<std::string, std::unique_ptr<Reading>>& readings() {
   return byApplication;
 }
 
+uint64_t& forgottenCount() {
+  static uint64_t count = 0;
+  return count;
+}
+
 // Applications whose toolkit offers no cache in the expected form: a toolkit does not gain one
 // while it runs, so they are not asked again.
 std::set<std::string>& unreadable() {
@@ -483,6 +488,11 @@ const ReadObject* readObject(AtspiAccessible* accessible) {
   return it == reading->nodes.end() ? nullptr : &it->second;
 }
 
-void forgetReadings() { readings().clear(); }
+void forgetReadings() {
+  readings().clear();
+  ++forgottenCount();
+}
+
+uint64_t readingsForgotten() { return forgottenCount(); }
 
 }  // namespace platform::linux_desktop

@@ -70,5 +70,8 @@ const ReadObject* readObject(AtspiAccessible* accessible);
 
 // Drops every reading: called before this process acts on an application.
 void forgetReadings();
+// How many times the readings were dropped: what was read of an application before the count
+// changed may no longer hold.
+uint64_t readingsForgotten();
 
 }  // namespace platform::linux_desktop
