@@ -149,10 +149,16 @@ AXUIElement elementAt(const AtspiElement& application, int x, int y) {
       break;
     }
     AXUIElement next = wrap(hit, application.pid());
-    noteContainer(*atspiElement(next), *atspiElement(current));
+    // A toolkit may answer with a deeper descendant than a child: only an only child is known to
+    // be the child.
     gint count = 0;
+    GObjectPtr<AtspiAccessible> only;
     if (ask(a, [&](GError** e) { count = atspi_accessible_get_child_count(a, e); }) && count == 1)
+      ask(a, [&](GError** e) { only.reset(atspi_accessible_get_child_at_index(a, 0, e)); });
+    if (only && only.get() == hit) {
+      noteContainer(*atspiElement(next), *atspiElement(current));
       notePane(*atspiElement(current), *atspiElement(next));
+    }
     current = std::move(next);
   }
   return current;

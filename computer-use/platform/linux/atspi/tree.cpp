@@ -53,7 +53,7 @@ std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading)
   }
   if (element.role() == ATSPI_ROLE_APPLICATION)
     for (auto& child : result) noteTopObject(atspiElement(child)->accessible());
-  for (auto& child : result) noteContainer(*atspiElement(child), element);
+  if (result.size() == 1) noteContainer(*atspiElement(result.front()), element);
   return result;
 }
 

@@ -24,7 +24,7 @@ std::vector<AXUIElement> childrenCallByCall(const AtspiElement& element);
 AXUIElement parent(const AtspiElement& element);
 // Notes where an object was found: LibreOffice's document pane, found in a panel of its window,
 // names as its parent a frame of its own that is none of the application's windows. Listing
-// children notes them.
+// the children of an object with one notes it.
 void noteContainer(const AtspiElement& child, const AtspiElement& container);
 int indexInParent(const AtspiElement& element);
 
