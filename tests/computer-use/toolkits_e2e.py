@@ -158,9 +158,6 @@ class Gtk3Factory(Behind):
         self.value_of(entry.index, text)
 
 
-# GNOME Shell sessions (scripts/with-gnome.sh): the GTK 3 row runs there too, and without the
-# program's extension every command ends in the permission request.
-
 class StartsOnceRead:
     """A row whose application is busy for seconds after its window shows (GTK in GNOME Shell on a
     loaded machine joins the accessibility bus late, LibreOffice goes on loading): the row starts
@@ -186,6 +183,9 @@ class StartsOnceRead:
         self.assertEqual(result.json["window"], self.app.window)
         return result.json
 
+
+# GNOME Shell sessions (scripts/with-gnome.sh): the GTK 3 row runs there too, and without the
+# program's extension every command ends in the permission request.
 
 @unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
 class GnomeGtk3Factory(StartsOnceRead, Gtk3Factory):
@@ -371,7 +371,7 @@ class Chromium(BrowserTask, Behind):
                 "--disable-component-update", "--disable-sync", FORM_PAGE]
 
 
-class LibreOfficeCalc(Behind):
+class LibreOfficeCalc(StartsOnceRead, Behind):
     @classmethod
     def command(cls, temp):
         return desktop.libreoffice_command("calc", os.path.join(temp, "profile"))
