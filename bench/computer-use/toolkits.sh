@@ -2,8 +2,9 @@
 # Whole-process timing of `screenshot`, `click --index` and `type --index` on one application of
 # each toolkit:
 # gtk3-widget-factory (GTK 3), gnome-calculator (GTK 4), featherpad (Qt 5), gtk-demo (GTK 2 with
-# its bridge), xterm (no accessibility), and Firefox ESR and Chromium on a page of 1,000 links
-# (target: screenshot under 1 s), each application alone on the desktop. Prints one line per
+# its bridge), xterm (no accessibility), Firefox ESR and Chromium on a page of 1,000 links
+# (target: screenshot under 1 s), and LibreOffice Calc and Writer on GTK 3 with private profiles
+# (a sheet of two billion cells, a document), each application alone on the desktop. Prints one line per
 # application: the first screenshot after its window is up, medians in milliseconds and the
 # number of elements listed. Each application starts with the session's accessibility switch
 # off, so that the first screenshot of one that is not on the accessibility bus (a Firefox
@@ -28,6 +29,13 @@ for pref in browser.shell.checkDefaultBrowser browser.aboutwelcome.enabled brows
 done > "$work/firefox/user.js"
 cp "$work/firefox/user.js" "$work/firefox-switched/"
 
+# LibreOffice's command line for a module, with a private profile whose first-start dialogs are
+# off, as the end-to-end tests start it.
+libreoffice() {
+  PYTHONPATH="$root/tests/computer-use" /usr/bin/python3 -c \
+    'import sys, desktop; print(" ".join(desktop.libreoffice_command(sys.argv[1], sys.argv[2])))' "$1" "$work/$1"
+}
+
 # name | pattern of the element clicked | pattern of the element typed into | command
 apps=(
   "gtk3-widget-factory|CheckBox|TextField|gtk3-widget-factory"
@@ -37,6 +45,8 @@ apps=(
   "xterm|||xterm"
   "firefox-esr|Link||env GNOME_ACCESSIBILITY=1 firefox-esr --no-remote --new-instance --profile $work/firefox $work/links.html"
   "firefox-esr switched|Link||firefox-esr --no-remote --new-instance --profile $work/firefox-switched $work/links.html"
+  "libreoffice-calc|Cell|Cell|$(libreoffice calc)"
+  "libreoffice-writer|CheckBox|TextArea|$(libreoffice writer)"
   "chromium|Link||env ACCESSIBILITY_ENABLED=1 chromium --force-renderer-accessibility --user-data-dir=$work/chromium --no-first-run --no-default-browser-check --test-type --no-sandbox --disable-gpu --password-store=basic --disable-background-networking --disable-component-update --disable-sync $work/links.html"
 )
 # The index of the first element of the last screenshot whose line starts with the pattern.

@@ -118,12 +118,40 @@ std::string coordinate(double v) {
   return std::to_string(static_cast<int64_t>(v));
 }
 
+bool unnamed(const Element& e) { return e.label.empty() && (!e.value || e.value->empty()); }
+
+bool spansCentreOf(const platform::Rect& outer, const platform::Rect& inner, bool acrossToo) {
+  const double x = inner.origin.x + inner.size.width / 2, y = inner.origin.y + inner.size.height / 2;
+  return y >= outer.origin.y && y < outer.origin.y + outer.size.height &&
+         (!acrossToo || (x >= outer.origin.x && x < outer.origin.x + outer.size.width));
+}
+
+// A list view's icon and padding columns are cells without a name: a person names and picks the
+// row by the row itself or by its named cell, which are listed, so these carry nothing.
+void dropUnnamedCellsOfListedRows(std::vector<Element>& elements) {
+  auto rowListed = [&](const Element& cell) {
+    return std::any_of(elements.begin(), elements.end(), [&](const Element& other) {
+      if (other.role == AXRole::row) return spansCentreOf(other.frame, cell.frame, true);
+      return other.role == AXRole::cell && !unnamed(other) && spansCentreOf(other.frame, cell.frame, false) &&
+             spansCentreOf(cell.frame, other.frame, false);
+    });
+  };
+  std::vector<bool> drop(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i)
+    drop[i] = elements[i].role == AXRole::cell && unnamed(elements[i]) && rowListed(elements[i]);
+  std::vector<Element> kept;
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(elements[i]));
+  elements = std::move(kept);
+}
+
 }  // namespace
 
 Collection collect(const platform::AXUIElement& root, const platform::RunningApplication& app) {
   Walk walk;
   walk.visit(root, 0);
   ax::failUnlessAnswering(root, app);
+  dropUnnamedCellsOfListedRows(walk.result.interactive);
   return std::move(walk.result);
 }
 

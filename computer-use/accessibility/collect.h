@@ -32,7 +32,8 @@ struct Collection {
 // Depth first, an element before its descendants. Bounded whatever the tree: 60 levels below
 // the root, 4000 visits, 300 elements, 80 texts of at most 120 characters. The texts are the
 // lines of static texts and of text areas (a terminal's screen, a document's body), one per line
-// that is not blank. The run ends when the application, app, stopped answering or quit meanwhile.
+// that is not blank. A cell without a name or value is left out where its row is listed (the
+// row itself, or a named cell beside it). The run ends when the application, app, stopped answering or quit meanwhile.
 Collection collect(const platform::AXUIElement& root, const platform::RunningApplication& app);
 
 // One line per element, for example `[2] Button "OK" @120,45`: the position is the frame's

@@ -59,6 +59,24 @@ TEST_F(Collect, PreOrderWithActionableParentsAndChildren) {
   EXPECT_EQ(lines[3], "[3] Image \"image\" @15,15");
 }
 
+TEST_F(Collect, UnnamedCellsOfAListedRowAreLeftOutTheirChildrenNot) {
+  // A tree view of rows (GTK 2) and one of bare cells (GTK 3: a named cell, an icon cell).
+  auto row = add(window, "row", "AXRow", {{0, 0}, {300, 20}});
+  auto icon = add(row, "", "AXCell", {{0, 0}, {20, 20}});
+  add(icon, "toggle", "AXCheckBox", {{2, 2}, {16, 16}});
+  add(window, "", "AXCell", {{0, 20}, {20, 20}});
+  add(window, "report.txt", "AXCell", {{20, 20}, {200, 20}});
+  // Kept: a cell with a value, one on a line of no listed row, one beside an unnamed cell only.
+  auto valued = add(window, "", "AXCell", {{220, 20}, {80, 20}});
+  ax.node(valued).attributes["AXValue"] = Value("2 KB");
+  add(window, "", "AXCell", {{0, 40}, {20, 20}});
+  add(window, "", "AXCell", {{20, 40}, {20, 20}});
+  auto c = collect(window, app);
+  // The value labels the cell it is in.
+  EXPECT_EQ(labels(c), (std::vector<std::string>{"row", "toggle", "report.txt", "2 KB", "", ""}));
+  EXPECT_EQ(c.interactive[4].frame.origin, (Point{0, 40}));
+}
+
 TEST_F(Collect, StopsAtThreeHundredElementsAndFourThousandVisits) {
   for (int i = 0; i < 500; ++i) add(window, "b" + std::to_string(i), "AXButton");
   auto c = collect(window, app);

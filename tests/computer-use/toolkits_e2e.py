@@ -1,8 +1,8 @@
 """End-to-end: one small real task on an application of each toolkit Debian ships, done only
 through dorv-computer-use while the sample application stays active: GTK 4 (gnome-calculator),
 Qt 5 (featherpad), GTK 2 with its accessibility bridge (gtk-demo), the browsers (firefox-esr and
-chromium on a form page of our own), the applications people spend their day in (LibreOffice Calc,
-a terminal on VTE, evince, a GTK 4 file chooser) and a window without any accessibility (xterm).
+chromium on a form page of our own), the applications people spend their day in (LibreOffice Calc
+and Writer, a terminal on VTE, evince, a GTK 4 file chooser) and a window without any accessibility (xterm).
 
 In a sway session (scripts/with-sway.sh) the same rows run with every toolkit that can native on
 Wayland, GTK 2 and xterm through Xwayland, plus GTK 3 (gtk3-widget-factory, which
@@ -166,12 +166,11 @@ class Gtk3Factory(Behind):
         self.value_of(entry.index, text)
 
 
-# GNOME Shell sessions (scripts/with-gnome.sh): the GTK 3 row runs there too, and without the
-# program's extension every command ends in the permission request.
-
-class GnomeRow:
-    """A GTK row in GNOME Shell, where on a loaded machine the application joins the accessibility
-    bus seconds after its window shows: the row starts once the program reads its window."""
+class StartsOnceRead:
+    """A row whose application is busy for seconds after its window shows (GTK in GNOME Shell on a
+    loaded machine joins the accessibility bus late, LibreOffice goes on loading): the row starts
+    once the program reads its window, and a screenshot the program answers with "too slow" is
+    taken again."""
 
     @classmethod
     def setUpClass(cls):
@@ -181,8 +180,11 @@ class GnomeRow:
                            interval=0.5, what="the application's accessible window")
 
 
+# GNOME Shell sessions (scripts/with-gnome.sh): the GTK 3 row runs there too, and without the
+# program's extension every command ends in the permission request.
+
 @unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
-class GnomeGtk3Factory(GnomeRow, Gtk3Factory):
+class GnomeGtk3Factory(StartsOnceRead, Gtk3Factory):
     __unittest_skip__ = False  # Gtk3Factory's own row is sway's
 
 
@@ -263,7 +265,7 @@ class QtFeatherPad(Behind):
 
 
 @unittest.skipUnless(desktop.SESSION == "gnome", "a GNOME Shell session's own row")
-class GnomeGtk4Calculator(GnomeRow, Gtk4Calculator):
+class GnomeGtk4Calculator(StartsOnceRead, Gtk4Calculator):
     pass
 
 
@@ -365,7 +367,7 @@ class Chromium(BrowserTask, Behind):
                 "--disable-component-update", "--disable-sync", FORM_PAGE]
 
 
-class LibreOfficeCalc(Behind):
+class LibreOfficeCalc(StartsOnceRead, Behind):
     @classmethod
     def command(cls, temp):
         return desktop.libreoffice_command("calc", os.path.join(temp, "profile"))
@@ -384,6 +386,62 @@ class LibreOfficeCalc(Behind):
         self.assertEqual(self.act("type", "--index", str(self.cell("A1").index), "--text", "42")["via"], "key events")
         b2 = self.cell("B2")
         self.act("click", "--at", f"{b2.x},{b2.y}")
+
+
+def font_weight(pid, word):
+    """The font weight LibreOffice's document reports, through AT-SPI, at the word's first letter;
+    none while no paragraph holds the word."""
+    import pyatspi
+
+    def paragraphs(node, depth=0):
+        if node.getRoleName() == "paragraph":
+            yield node
+        elif depth < 16:
+            for i in range(min(node.childCount, 100)):
+                child = node.getChildAtIndex(i)
+                if child is not None:
+                    yield from paragraphs(child, depth + 1)
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.get_process_id() != pid:
+            continue
+        for paragraph in paragraphs(app):
+            text = paragraph.queryText()
+            at = text.getText(0, -1).find(word)
+            if at >= 0:
+                attributes = dict(a.split(":", 1) for a in text.getAttributeRun(at, False)[0])
+                return int(attributes.get("weight", "400"))
+    return None
+
+
+class LibreOfficeWriter(StartsOnceRead, Behind):
+    @classmethod
+    def command(cls, temp):
+        return desktop.libreoffice_command("writer", os.path.join(temp, "profile"))
+
+    def test_a_word_is_made_bold_by_the_toolbar_buttons_listed_point(self):
+        body = desktop.wait_until(lambda: next((l for l in self.lines() if l.role == "TextArea"), None), 20,
+                                  what="the document's body")
+        self.act_either("type", "--index", str(body.index), "--text", "zebra")
+        desktop.wait_until(lambda: font_weight(self.app.pid, "zebra"), 10, what="the word in the document")
+        self.act_either("key", "ctrl+a")
+        # LibreOffice counts its toolbars' positions from the top of the window's content, under
+        # which GTK's menu bar sits, and its native fields from where they show: both are listed in
+        # the one row they are drawn in.
+        bold = self.line("CheckBox", "Bold")
+        style = self.line("TextField", "Default Paragraph Style")
+        self.assertEqual(bold.y, style.y)
+        clicked = self.act("click", "--at", f"{bold.x},{bold.y}")
+        self.assertEqual(clicked["via"], "AXPress")
+        self.assertIn("Bold", clicked["clicked"])
+        desktop.wait_until(lambda: font_weight(self.app.pid, "zebra") >= 600, 10, what="the word in bold")
+        # A dialog of its own in front of its document keeps the application's name and entry.
+        self.act_either("click", "--index", str(self.line("CheckBox", "Hyperlink").index))
+        desktop.wait_until(lambda: len(self.run_ok("windows", str(self.app.pid))["windows"]) > 1, 10,
+                           what="the Hyperlink dialog")
+        listed = self.run_ok("windows", "LibreOffice Writer")["windows"]
+        self.assertIn("Hyperlink", " ".join(w["title"] for w in listed))
+        apps = [a for a in self.run_ok("apps")["apps"] if a["pid"] == self.app.pid]
+        self.assertEqual([(a["name"], a["bundleId"]) for a in apps], [("LibreOffice Writer", "libreoffice-writer")])
 
 
 class XfceTerminal(Behind):

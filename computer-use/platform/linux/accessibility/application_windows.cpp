@@ -171,28 +171,55 @@ AXUIElement elementAt(const AtspiElement& application, int x, int y) {
   for (auto& w : matchedWindows(application, desktop))
     if (w.toplevel && w.toplevel->id == top->id) current = w.element;
   // A toolkit that knows only its window's own coordinates (GTK 4 on X11, a native Wayland
-  // client), or only its own points, is asked in them.
-  if (atspiElement(current))
-    if (auto m = windowMapping(atspiElement(current)->accessible())) {
-      x = static_cast<int>(std::floor((x - m->origin.x) / m->scale));
-      y = static_cast<int>(std::floor((y - m->origin.y) / m->scale));
-    }
+  // client), or only its own points, is asked in them; a pane counting from its own origin, in
+  // its.
+  std::optional<WindowMapping> mapping;
+  if (atspiElement(current)) mapping = windowMapping(atspiElement(current)->accessible());
   for (int depth = 0; current && atspiElement(current) && depth < 64; ++depth) {
     AtspiAccessible* a = atspiElement(current)->accessible();
-    AtspiComponent* component = atspi_accessible_get_component_iface(a);
-    if (component == nullptr) break;
+    if (auto own = ownMapping(a)) mapping = own;
+    const WindowMapping m = mapping.value_or(WindowMapping{});
+    const int askX = static_cast<int>(std::floor((x - m.origin.x) / m.scale));
+    const int askY = static_cast<int>(std::floor((y - m.origin.y) / m.scale));
+    const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(a));
+    if (!component) break;
     AtspiAccessible* hit = nullptr;
     ask(a, [&](GError** e) {
-      hit = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, e);
+      hit = atspi_component_get_accessible_at_point(component.get(), askX, askY, ATSPI_COORD_TYPE_SCREEN, e);
     });
-    g_object_unref(component);
     if (hit == nullptr || hit == a) {
       if (hit != nullptr) g_object_unref(hit);
       break;
     }
-    current = wrap(hit, application.pid());
+    AXUIElement next = wrap(hit, application.pid());
+    // A toolkit may answer with a deeper descendant than a child: only an only child is known to
+    // be the child.
+    gint count = 0;
+    GObjectPtr<AtspiAccessible> only;
+    if (ask(a, [&](GError** e) { count = atspi_accessible_get_child_count(a, e); }) && count == 1)
+      ask(a, [&](GError** e) { only.reset(atspi_accessible_get_child_at_index(a, 0, e)); });
+    if (only && only.get() == hit) {
+      noteContainer(*atspiElement(next), *atspiElement(current));
+      notePane(*atspiElement(current), *atspiElement(next));
+    }
+    current = std::move(next);
   }
   return current;
+}
+
+void notePane(const AtspiElement& container, const AtspiElement& onlyChild) {
+  // Scrolled content lies elsewhere than its viewport by design.
+  const AtspiRole role = container.role().value_or(ATSPI_ROLE_INVALID);
+  if (role == ATSPI_ROLE_VIEWPORT || role == ATSPI_ROLE_SCROLL_PANE || role == ATSPI_ROLE_APPLICATION) return;
+  auto rect = [](const AtspiRect& r) { return Rect{{double(r.x), double(r.y)}, {double(r.width), double(r.height)}}; };
+  auto outer = container.reportedExtents();
+  auto inner = outer ? onlyChild.reportedExtents() : std::nullopt;
+  auto offset = inner ? paneOffset(rect(*outer), rect(*inner)) : std::nullopt;
+  if (!offset) return;
+  const WindowMapping around = windowMapping(container.accessible()).value_or(WindowMapping{});
+  setPaneMapping(onlyChild.accessible(),
+                 WindowMapping{{around.origin.x + around.scale * offset->x, around.origin.y + around.scale * offset->y},
+                               around.scale});
 }
 
 }  // namespace platform::linux_desktop

@@ -27,7 +27,13 @@ AXUIElement focusedWindow(const AtspiElement& application);
 AXUIElement mainWindow(const AtspiElement& application);
 
 // The deepest element of the application under a screen point, when the topmost shown toplevel
-// there is one of the application's.
+// there is one of the application's. Each object is asked in its own coordinates: those of its
+// window, or of the pane it is in (notePane).
 AXUIElement elementAt(const AtspiElement& application, int x, int y);
+
+// Notes the only child of a container as a pane whose positions count from another origin
+// (accessibility/window_pairing.h's paneOffset), so that everything in it is listed where it
+// shows and asked for where it says it is.
+void notePane(const AtspiElement& container, const AtspiElement& onlyChild);
 
 }  // namespace platform::linux_desktop

@@ -12,6 +12,7 @@
 #include "platform/linux/atspi/roles.h"
 #include "platform/linux/atspi/toolkits.h"
 #include "platform/linux/atspi/tree.h"
+#include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/display/display_server.h"
 #include "platform/window_server.h"
 
@@ -341,8 +342,12 @@ const Readers& elementReaders() {
          Array list;
          const bool gtk4 = drawnByGtk4(e.accessible());
          const AtspiRole role = roleOf(e);
-         for (auto& child : children(e))
+         const auto all = children(e);
+         for (auto& child : all)
            if (!gtk4 || gtk4KeepsChild(role, roleOf(*atspiElement(child)))) list.emplace_back(child);
+         // Told from a reading, where both frames are at hand; a walk lists a pane's container
+         // before it reads anything in the pane.
+         if (all.size() == 1 && readObject(e.accessible()) != nullptr) notePane(e, *atspiElement(all.front()));
          *out = list;
          return AXErrorCode::success;
        }},

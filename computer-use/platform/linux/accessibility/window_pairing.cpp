@@ -1,6 +1,7 @@
 #include "platform/linux/accessibility/window_pairing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <tuple>
 
@@ -134,6 +135,15 @@ std::vector<std::optional<Pairing>> pairWindows(const std::vector<AccessibleWind
     pairs[0] = only;
   }
   return pairs;
+}
+
+std::optional<Point> paneOffset(const Rect& container, const Rect& onlyChild) {
+  // GTK answers INT_MIN for what it does not lay out.
+  const auto laidOut = [](const Rect& r) { return r.origin.x > INT_MIN && r.origin.y > INT_MIN && r.size.width > 1; };
+  if (!laidOut(container) || !laidOut(onlyChild) || container.size != onlyChild.size ||
+      container.origin == onlyChild.origin)
+    return std::nullopt;
+  return Point{container.origin.x - onlyChild.origin.x, container.origin.y - onlyChild.origin.y};
 }
 
 }  // namespace platform::linux_desktop

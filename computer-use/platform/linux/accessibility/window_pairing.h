@@ -43,4 +43,11 @@ struct Pairing {
 std::vector<std::optional<Pairing>> pairWindows(const std::vector<AccessibleWindowFacts>& windows,
                                                 const std::vector<Toplevel>& toplevels);
 
+// Where a pane's positions must be moved to. A pane that is its container's only child and of its
+// size fills it, so one reported elsewhere counts from another origin than its container (the
+// document area of LibreOffice's gtk3 plugin counts from the window's content, above which GTK's
+// own menu bar sits): the offset from the pane's origin to its container's. None where the pane is
+// where its container is, is of another size, or either is not laid out.
+std::optional<Point> paneOffset(const Rect& container, const Rect& onlyChild);
+
 }  // namespace platform::linux_desktop

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace platform::linux_desktop {
 namespace {
 
@@ -171,6 +173,24 @@ TEST(WindowPairing, EqualGeometryGoesByTitleThenTheTopOfTheStackAndEachClientOnc
   EXPECT_EQ(halves[0]->toplevel, 1u);
   EXPECT_EQ(halves[0]->scale, 1);
   EXPECT_EQ(halves[1]->toplevel, 0u);
+}
+
+TEST(PaneOffset, AnOnlyChildOfItsContainersSizeReportedElsewhereIsMovedIntoIt) {
+  struct Row {
+    const char* what;
+    Rect container, child;
+    std::optional<Point> offset;
+  };
+  const std::vector<Row> rows = {
+      {"LibreOffice's document area under GTK's menu bar", rect(0, 44, 1280, 756), rect(0, 19, 1280, 756),
+       Point{0, 25}},
+      {"an offset both ways", rect(300, 200, 640, 480), rect(0, 0, 640, 480), Point{300, 200}},
+      {"where its container is", rect(0, 44, 1280, 756), rect(0, 44, 1280, 756), std::nullopt},
+      {"of another size: it need not fill its container", rect(0, 44, 1280, 756), rect(0, 19, 1280, 700), std::nullopt},
+      {"not laid out", rect(0, 44, 1280, 756), rect(INT_MIN, INT_MIN, 1280, 756), std::nullopt},
+      {"nothing to fill", rect(0, 44, 0, 0), rect(0, 19, 0, 0), std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(paneOffset(row.container, row.child), row.offset) << row.what;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
@@ -57,39 +58,91 @@ const std::map<std::string, std::string>& AtspiElement::objectAttributes() const
 
 namespace {
 
-// Window mappings by bus name, then by the window's path.
-std::map<std::string, std::map<std::string, WindowMapping>>& windowMappings() {
-  static std::map<std::string, std::map<std::string, WindowMapping>> mappings;
+struct SetMapping {
+  WindowMapping mapping;
+  bool window = true;
+};
+
+struct ApplicationMappings {
+  // By the path of the window or pane.
+  std::map<std::string, SetMapping> set;
+  // What climbing found for objects on the way, by path: the elements of one window share their
+  // ancestors. Forgotten whenever a mapping is set.
+  std::map<std::string, std::optional<WindowMapping>> found;
+};
+
+// By bus name.
+std::map<std::string, ApplicationMappings>& windowMappings() {
+  static std::map<std::string, ApplicationMappings> mappings;
   return mappings;
+}
+
+void setMapping(AtspiAccessible* accessible, std::optional<WindowMapping> mapping, bool window) {
+  if (accessible == nullptr) return;
+  auto& app = windowMappings()[busName(accessible)];
+  auto it = app.set.find(ATSPI_OBJECT(accessible)->path);
+  if (mapping && it != app.set.end() && it->second.mapping == *mapping && it->second.window == window) return;
+  app.found.clear();
+  if (mapping)
+    app.set[ATSPI_OBJECT(accessible)->path] = SetMapping{*mapping, window};
+  else
+    app.set.erase(ATSPI_OBJECT(accessible)->path);
 }
 
 }  // namespace
 
-// Windows of an application with window-relative coordinates are told apart by climbing the
-// parents.
+// Climbs the parents, through a reading of the tree where it knows them, else call by call.
 std::optional<WindowMapping> windowMapping(AtspiAccessible* accessible) {
   auto app = windowMappings().find(busName(accessible));
-  if (app == windowMappings().end() || app->second.empty()) return std::nullopt;
-  if (app->second.size() == 1) return app->second.begin()->second;
-  GObjectPtr<AtspiAccessible> current = newRef(accessible);
+  if (app == windowMappings().end() || app->second.set.empty()) return std::nullopt;
+  ApplicationMappings& mappings = app->second;
+  if (mappings.set.size() == 1 && mappings.set.begin()->second.window) return mappings.set.begin()->second.mapping;
+  GObjectPtr<AtspiAccessible> proxy = newRef(accessible);
+  std::string path = ATSPI_OBJECT(accessible)->path;
+  std::vector<std::string> passed;
   std::optional<WindowMapping> found;
-  for (int depth = 0; current && depth < 64 && !found; ++depth) {
-    if (auto it = app->second.find(ATSPI_OBJECT(current.get())->path); it != app->second.end()) found = it->second;
-    GObjectPtr<AtspiAccessible> up;
-    ask(current.get(), [&](GError** e) { up.reset(atspi_accessible_get_parent(current.get(), e)); });
-    current = std::move(up);
+  bool conclusive = false;
+  for (int depth = 0; depth < 64 && !path.empty() && !conclusive; ++depth) {
+    if (auto it = mappings.set.find(path); it != mappings.set.end()) {
+      found = it->second.mapping;
+      conclusive = true;
+    } else if (auto known = mappings.found.find(path); known != mappings.found.end()) {
+      found = known->second;
+      conclusive = true;
+    } else if (const ReadObject* read = readObject(accessible, path)) {
+      passed.push_back(path);
+      conclusive = read->role == ATSPI_ROLE_APPLICATION;
+      path = read->parent;
+      proxy.reset();
+    } else if (proxy) {
+      passed.push_back(path);
+      GObjectPtr<AtspiAccessible> up;
+      ask(proxy.get(), [&](GError** e) { up.reset(atspi_accessible_get_parent(proxy.get(), e)); });
+      proxy = std::move(up);
+      path = proxy ? ATSPI_OBJECT(proxy.get())->path : "";
+      conclusive = !proxy;
+    } else {
+      break;  // a path the reading names but no longer holds
+    }
   }
+  if (conclusive)
+    for (const std::string& p : passed) mappings.found[p] = found;
   return found;
 }
 
-void setWindowMapping(AtspiAccessible* window, std::optional<WindowMapping> mapping) {
-  if (window == nullptr) return;
-  auto& windows = windowMappings()[busName(window)];
-  if (mapping)
-    windows[ATSPI_OBJECT(window)->path] = *mapping;
-  else
-    windows.erase(ATSPI_OBJECT(window)->path);
+std::optional<WindowMapping> ownMapping(AtspiAccessible* accessible) {
+  auto app = windowMappings().find(busName(accessible));
+  if (app == windowMappings().end()) return std::nullopt;
+  auto it = app->second.set.find(ATSPI_OBJECT(accessible)->path);
+  if (it == app->second.set.end()) return std::nullopt;
+  return it->second.mapping;
 }
+
+void setWindowMapping(AtspiAccessible* window, std::optional<WindowMapping> mapping) {
+  setMapping(window, mapping, true);
+}
+
+void setPaneMapping(AtspiAccessible* pane, std::optional<WindowMapping> mapping) { setMapping(pane, mapping, false); }
 
 std::optional<AtspiRect> AtspiElement::extents(bool reuseLast) const {
   if (reuseLast && lastExtents_) {

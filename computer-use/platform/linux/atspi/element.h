@@ -60,8 +60,15 @@ struct WindowMapping {
   bool operator==(const WindowMapping&) const = default;
 };
 void setWindowMapping(AtspiAccessible* window, std::optional<WindowMapping> mapping);
-// The mapping of the window the accessible is in, as set; none for screen positions.
+// A pane inside a window that counts its positions from another origin than the window's
+// (LibreOffice's, from the window's content above its native menu bar): its mapping, which
+// everything in the pane goes through instead of the window's.
+void setPaneMapping(AtspiAccessible* pane, std::optional<WindowMapping> mapping);
+// The mapping of the nearest pane or window the accessible is in, as set; none for screen
+// positions.
 std::optional<WindowMapping> windowMapping(AtspiAccessible* accessible);
+// The mapping set on the accessible itself, as a window or a pane.
+std::optional<WindowMapping> ownMapping(AtspiAccessible* accessible);
 
 // The backend's object behind a handle; null for an empty handle or another backend's.
 const AtspiElement* atspiElement(const AXUIElement& element);

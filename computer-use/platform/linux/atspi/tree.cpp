@@ -1,5 +1,9 @@
 #include "platform/linux/atspi/tree.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/atspi/visible_children.h"
@@ -20,6 +24,24 @@ std::optional<uint64_t> states(const AtspiElement& element) {
   return bits;
 }
 
+namespace {
+
+// By bus name and path.
+std::map<std::pair<std::string, std::string>, GObjectPtr<AtspiAccessible>>& containers() {
+  static std::map<std::pair<std::string, std::string>, GObjectPtr<AtspiAccessible>> found;
+  return found;
+}
+
+std::pair<std::string, std::string> key(AtspiAccessible* accessible) {
+  return {busName(accessible), ATSPI_OBJECT(accessible)->path};
+}
+
+}  // namespace
+
+void noteContainer(const AtspiElement& child, const AtspiElement& container) {
+  containers()[key(child.accessible())] = newRef(container.accessible());
+}
+
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading) {
   auto read = readChildren(element.accessible(), takeReading);
   std::vector<AXUIElement> result;
@@ -31,6 +53,7 @@ std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading)
   }
   if (element.role() == ATSPI_ROLE_APPLICATION)
     for (auto& child : result) noteTopObject(atspiElement(child)->accessible());
+  if (result.size() == 1) noteContainer(*atspiElement(result.front()), element);
   return result;
 }
 
@@ -57,6 +80,8 @@ std::vector<AXUIElement> childrenCallByCall(const AtspiElement& element) {
 
 AXUIElement parent(const AtspiElement& element) {
   if (element.role() == ATSPI_ROLE_APPLICATION) return {};
+  if (auto it = containers().find(key(element.accessible())); it != containers().end())
+    return wrap(g_object_ref(it->second.get()), element.pid());
   AtspiAccessible* p = nullptr;
   ask(element.accessible(), [&](GError** e) { p = atspi_accessible_get_parent(element.accessible(), e); });
   return wrap(p, element.pid());

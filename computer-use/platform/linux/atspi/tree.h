@@ -19,8 +19,13 @@ std::vector<AXUIElement> children(const AtspiElement& element);
 // The same, taking no reading when none is at hand.
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading);
 std::vector<AXUIElement> childrenCallByCall(const AtspiElement& element);
-// The parent, or an empty handle at the top (an application has no parent).
+// The parent, or an empty handle at the top (an application has no parent): the object it was
+// found in during this run where it was (noteContainer), else the one it names.
 AXUIElement parent(const AtspiElement& element);
+// Notes where an object was found: LibreOffice's document pane, found in a panel of its window,
+// names as its parent a frame of its own that is none of the application's windows. Listing
+// the children of an object with one notes it.
+void noteContainer(const AtspiElement& child, const AtspiElement& container);
 int indexInParent(const AtspiElement& element);
 
 // The application an element belongs to (itself for an application).

@@ -27,7 +27,6 @@ constexpr auto lazyFramesLimit = std::chrono::milliseconds(2000);
 constexpr auto lazyFramesInterval = std::chrono::milliseconds(50);
 
 struct Node : ReadObject {
-  std::string parent;
   int childCount = 0;  // -1 where the toolkit does not say
   // In the order the application gives them one by one, which the index each object reports in
   // its parent does not always follow (GTK's title bars).
@@ -481,12 +480,14 @@ std::optional<std::vector<AtspiAccessible*>> readChildren(AtspiAccessible* acces
   return it->second.children;
 }
 
-const ReadObject* readObject(AtspiAccessible* accessible) {
-  Reading* reading = current(accessible, false);
+const ReadObject* readObject(AtspiAccessible* ofApplication, const std::string& path) {
+  Reading* reading = current(ofApplication, false);
   if (reading == nullptr) return nullptr;
-  auto it = reading->nodes.find(pathOf(accessible));
+  auto it = reading->nodes.find(path);
   return it == reading->nodes.end() ? nullptr : &it->second;
 }
+
+const ReadObject* readObject(AtspiAccessible* accessible) { return readObject(accessible, pathOf(accessible)); }
 
 void forgetReadings() {
   readings().clear();

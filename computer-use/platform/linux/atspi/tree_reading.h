@@ -42,6 +42,8 @@ std::optional<std::vector<AtspiAccessible*>> readChildren(AtspiAccessible* acces
 // What a current reading holds of one object; null when no reading is at hand or the object
 // is not in it. Never reads.
 struct ReadObject {
+  // The parent's path; the application's own is above the reading.
+  std::string parent;
   AtspiRole role = ATSPI_ROLE_INVALID;
   std::string name;
   std::string description;
@@ -67,6 +69,8 @@ struct ReadObject {
   AtspiStateType shown = ATSPI_STATE_SHOWING;  // shownState() of its application
 };
 const ReadObject* readObject(AtspiAccessible* accessible);
+// The same for the object at the path in the accessible's application.
+const ReadObject* readObject(AtspiAccessible* ofApplication, const std::string& path);
 
 // Drops every reading: called before this process acts on an application.
 void forgetReadings();

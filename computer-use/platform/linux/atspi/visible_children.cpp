@@ -96,7 +96,8 @@ std::vector<AXUIElement> childrenByPosition(const AtspiElement& element, const A
 }  // namespace
 
 std::vector<AXUIElement> visibleChildren(const AtspiElement& element, int count) {
-  auto shown = element.extents(false);
+  // In the toolkit's own coordinates, which the children are found and compared in.
+  auto shown = element.reportedExtents();
   if (!shown || shown->width <= 0 || shown->height <= 0) return {};
   if (auto cells = visibleCells(element, *shown)) return std::move(*cells);
   return childrenByPosition(element, *shown, count);

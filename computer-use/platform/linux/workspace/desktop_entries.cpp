@@ -208,8 +208,25 @@ struct Rule {
   std::vector<std::string> values{};
 };
 
+// The rules of one window's WM_CLASS halves.
+void addClassRules(std::vector<Rule>& rules, const std::string& instance, const std::string& wmClass) {
+  rules.push_back({[=](const DesktopEntry& e) {
+                     return !e.startupWMClass.empty() && (e.startupWMClass == wmClass || e.startupWMClass == instance);
+                   },
+                   G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS,
+                   {wmClass, instance}});
+  rules.push_back({[=](const DesktopEntry& e) {
+    const std::string id = bundleIdentifier(e);
+    return equalIgnoringAsciiCase(instance, id) || equalIgnoringAsciiCase(wmClass, id);
+  }});
+  rules.push_back({[=](const DesktopEntry& e) {
+    const std::string last = lastIdComponent(bundleIdentifier(e));
+    return equalIgnoringAsciiCase(instance, last) || equalIgnoringAsciiCase(wmClass, last);
+  }});
+}
+
 std::vector<Rule> rules(const ProcessIdentity& process) {
-  return {
+  std::vector<Rule> all = {
       {[&](const DesktopEntry& e) {
         return !process.applicationId.empty() && bundleIdentifier(e) == process.applicationId;
       }},
@@ -219,21 +236,10 @@ std::vector<Rule> rules(const ProcessIdentity& process) {
       {[&](const DesktopEntry& e) {
         return !process.launchedDesktopFile.empty() && e.path == process.launchedDesktopFile;
       }},
-      {[&](const DesktopEntry& e) {
-         return !e.startupWMClass.empty() &&
-                (e.startupWMClass == process.wmClass || e.startupWMClass == process.wmInstance);
-       },
-       G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS,
-       {process.wmClass, process.wmInstance}},
-      {[&](const DesktopEntry& e) {
-        const std::string id = bundleIdentifier(e);
-        return equalIgnoringAsciiCase(process.wmInstance, id) || equalIgnoringAsciiCase(process.wmClass, id);
-      }},
-      {[&](const DesktopEntry& e) {
-        const std::string last = lastIdComponent(bundleIdentifier(e));
-        return equalIgnoringAsciiCase(process.wmInstance, last) || equalIgnoringAsciiCase(process.wmClass, last);
-      }},
   };
+  addClassRules(all, process.wmInstance, process.wmClass);
+  for (const auto& [instance, wmClass] : process.otherWindowClasses) addClassRules(all, instance, wmClass);
+  return all;
 }
 
 // The last rule, among the entries in order: the entries of the process's program.

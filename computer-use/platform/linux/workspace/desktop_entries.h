@@ -42,6 +42,10 @@ struct ProcessIdentity {
   // _GTK_APPLICATION_ID (GApplication's id) and _KDE_NET_WM_DESKTOP_FILE.
   std::string applicationId;
   std::string kdeDesktopFile;
+  // The WM_CLASS halves (instance, class) of its other windows, front to back: an application's
+  // dialog in front may carry a class of the toolkit's (LibreOffice's "Soffice") while its
+  // document window names its entry.
+  std::vector<std::pair<std::string, std::string>> otherWindowClasses;
 
   bool operator==(const ProcessIdentity&) const = default;
 };
@@ -58,7 +62,8 @@ std::optional<std::string> fileText(const std::string& path);
 // The entry of a process, as desktop shells decide it: the id its windows' toolkit names, then
 // the file it was launched from, then StartupWMClass equal to either half of WM_CLASS, then a
 // desktop-file id equal to either half ignoring ASCII case, then the last component of a
-// reverse-domain id equal to either half, then the program's base name; none otherwise.
+// reverse-domain id equal to either half (the three WM_CLASS rules for the front window's
+// halves, then for each other window's in turn), then the program's base name; none otherwise.
 // Within each rule the first entry in order wins, except that among entries of one program
 // those whose Exec arguments fit the process's command line come first (the more literal words
 // they match, the earlier), then those shown in menus that are no settings dialog.

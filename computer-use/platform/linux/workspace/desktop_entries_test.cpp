@@ -50,6 +50,13 @@ TEST(DesktopEntryMatch, RulesApplyInPrecedenceOrderNotListOrder) {
   EXPECT_EQ(match(entries, {"editor", "Editor", "editor", "editor", ""})->id, "org.example.Editor.desktop");
   // Without a StartupWMClass match the id (ignoring ASCII case) beats the executable.
   EXPECT_EQ(match(entries, {"EDITOR", "Nothing", "editor", "", ""})->id, "editor.desktop");
+  // A dialog in front with a class of the toolkit's: another window's class still beats the
+  // program, and the front window's class beats another window's.
+  ProcessIdentity dialog = identity({"toolkit", "Toolkit", "editor", "", ""});
+  dialog.otherWindowClasses = {{"x", "X"}, {"editor", "Editor"}};
+  EXPECT_EQ(matchProcess(entries, dialog)->id, "org.example.Editor.desktop");
+  dialog.wmInstance = "EDITOR";
+  EXPECT_EQ(matchProcess(entries, dialog)->id, "editor.desktop");
   // The executable, by program file or by first command-line word.
   EXPECT_EQ(match(entries, {"x", "X", "editor", "", ""})->id, "by-exe.desktop");
   EXPECT_EQ(match(entries, {"x", "X", "python3", "editor", ""})->id, "by-exe.desktop");
@@ -164,6 +171,9 @@ TEST(DesktopEntryMatch, InstalledFilesGiveTheEntryOfTheWholeList) {
       identity({"x", "X", "", "", ""}),
   };
   processes[1].arguments = {"--x"};
+  ProcessIdentity dialog = identity({"x", "X", "", "", ""});
+  dialog.otherWindowClasses = {{"y", "Y"}, {"bee", "Bee"}};
+  processes.push_back(dialog);
   ProcessIdentity byId = identity({"", "", "sh", "", ""});
   byId.applicationId = "d";
   processes.push_back(byId);

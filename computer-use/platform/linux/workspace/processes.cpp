@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/common/utf8.h"
@@ -63,6 +64,15 @@ WindowOwners windowOwnersWithActive() {
       owner.identity.instance = window.identity.instance;
       owner.identity.className = window.identity.className;
     }
+  }
+  for (const Toplevel& window : toplevels->windows) {
+    if (!window.pid) continue;
+    WindowOwner& owner = desktop.owners[*window.pid];
+    const std::pair<std::string, std::string> names{window.identity.instance, window.identity.className};
+    if (names == std::pair{owner.identity.instance, owner.identity.className} || (names.first + names.second).empty() ||
+        std::find(owner.otherClasses.begin(), owner.otherClasses.end(), names) != owner.otherClasses.end())
+      continue;
+    owner.otherClasses.push_back(names);
   }
   return desktop;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/display/display_server.h"
@@ -21,6 +22,8 @@ struct WindowOwner {
   // one of the windows ("" when none does): it sets them on its application windows, not always
   // on its dialogs.
   WindowIdentity identity;
+  // The instance and class names of its other windows, front to back, each pair once.
+  std::vector<std::pair<std::string, std::string>> otherClasses;
 };
 
 // Every process owning a toplevel, by process id; empty without a window manager or compositor.

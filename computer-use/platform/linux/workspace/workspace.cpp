@@ -28,7 +28,7 @@ RunningApplication describe(int32_t pid, const WindowOwner& owner, const std::fu
   const WindowIdentity& identity = owner.identity;
   const DesktopEntry* entry = installedDesktopFiles().match(
       ProcessIdentity{identity.instance, identity.className, names.executable, names.command, names.launchedDesktopFile,
-                      names.arguments, identity.applicationId, identity.kdeDesktopFile});
+                      names.arguments, identity.applicationId, identity.kdeDesktopFile, owner.otherClasses});
   RunningApplication app;
   app.processIdentifier = pid;
   if (!names.executable.empty()) app.programName = names.executable;
