@@ -169,8 +169,7 @@ class Gtk3Factory(Behind):
 class StartsOnceRead:
     """A row whose application is busy for seconds after its window shows (GTK in GNOME Shell on a
     loaded machine joins the accessibility bus late, LibreOffice goes on loading): the row starts
-    once the program reads its window, and a screenshot the program answers with "too slow" is
-    taken again."""
+    once the program reads its window."""
 
     @classmethod
     def setUpClass(cls):
