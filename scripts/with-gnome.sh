@@ -15,10 +15,12 @@
 #
 # --extension DIR installs the GNOME Shell extension in DIR (its uuid read from its metadata.json)
 # into the user's extension folder and enables it before the shell starts, as a user who installed
-# it and logged in would have it; --extension-disabled installs it without enabling it. The
-# extension serves the program installed beside it, <prefix>/bin/dorv-computer-use: the program the
-# command runs is linked there, as $HOME/.local/bin/dorv-computer-use, or the one --program PATH
-# names (for a command that runs it under a debugger or another wrapper). --test-extension DIR
+# it and logged in would have it; --extension-disabled installs it turned off, even where the
+# system enables it by default. Without --extension, the one the system has installed serves, as
+# the system's default enables it or not. The extension serves the program installed beside it,
+# <prefix>/bin/dorv-computer-use: the program the command runs is linked there, as
+# $HOME/.local/bin/dorv-computer-use, or the one --program PATH names (for a command that runs it
+# under a debugger or another wrapper). --test-extension DIR
 # installs and enables another extension, one of the tests' own.
 #
 # Inside, the command finds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland's),
@@ -133,13 +135,25 @@ pids+=($!)
 disown -a
 for _ in $(seq 100); do [ -S "$RUN/runtime/bus" ] && [ -S "$RUN/runtime/system-bus" ] && break; sleep 0.05; done
 
-# Settings the shell reads at start: the extension enabled, and no welcome tour, whose dialog
-# would hold the keyboard.
+# Settings the shell reads at start: the extensions enabled, and no welcome tour, whose dialog
+# would hold the keyboard. Extensions are enabled as the Extensions app does it, added to the
+# list the user has, which starts as the system's default (an installed package may enable its
+# own there); the extension turned off is taken out of it, as the user turning it off does.
 settings=("welcome-dialog-last-shown-version '999'")
-enabled_uuids=("${test_uuids[@]}")
-[ -n "$extension" ] && [ $enabled -eq 1 ] && enabled_uuids+=("$uuid")
-[ ${#enabled_uuids[@]} -gt 0 ] &&
-  settings+=("enabled-extensions [$(printf "'%s'," "${enabled_uuids[@]}" | sed 's/,$//')]")
+wanted=("${test_uuids[@]}")
+[ -n "$extension" ] && [ $enabled -eq 1 ] && wanted+=("$uuid")
+listed=$("${as_user[@]}" env -i "${base_env[@]}" gsettings get org.gnome.shell enabled-extensions) ||
+  { echo "$0: gsettings failed" >&2; exit 1; }
+mapfile -t enabled_uuids < <(python3 -c 'import ast, sys
+listed = ast.literal_eval(sys.argv[1].removeprefix("@as "))
+off, wanted = sys.argv[2], sys.argv[3:]
+print(*[u for u in listed if u != off and u not in wanted] + wanted, sep="\n")' "$listed" \
+  "$([ $enabled -eq 0 ] && echo "${uuid:-}")" "${wanted[@]}")
+if [ ${#wanted[@]} -gt 0 ] || [ $enabled -eq 0 ]; then
+  list="@as []"
+  [ ${#enabled_uuids[@]} -gt 0 ] && list="[$(printf "'%s'," "${enabled_uuids[@]}" | sed 's/,$//')]"
+  settings+=("enabled-extensions $list")
+fi
 for setting in "${settings[@]}"; do
   key=${setting%% *}
   "${as_user[@]}" env -i "${base_env[@]}" gsettings set org.gnome.shell "$key" "${setting#* }" ||
@@ -166,7 +180,8 @@ if ! grep -q 'GNOME Shell started' "$RUN/shell.log" || [ -z "$display" ]; then
   exit 1
 fi
 
-# The shell enables extensions once it has started up: the command starts when it has.
+# The shell enables extensions once it has started up: the command starts when it has enabled
+# every one listed.
 for enabled_uuid in "${enabled_uuids[@]}"; do
   for _ in $(seq 100); do
     "${as_user[@]}" env -i "${base_env[@]}" gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \

@@ -1,10 +1,11 @@
 # Start-up shared by the computer-use benchmarks; sourced, not run. A script calls
 #   bench_start <default runs> "$@"
-# with its own arguments ([build dir] [runs] [x11|sway|kwin]) and gets $root, $build, $runs, $tool,
-# $sample and a scratch directory $work. Outside a headless desktop the script is run again inside a
-# private one: X11's (scripts/with-desktop.sh), sway's (scripts/with-sway.sh) or KWin's
-# (scripts/with-kwin.sh, the program authorised by its desktop file as an installed one is), where
-# the applications run natively on Wayland wherever their toolkit can.
+# with its own arguments ([build dir] [runs] [x11|sway|kwin|gnome]) and gets $root, $build, $runs,
+# $tool, $sample and a scratch directory $work. Outside a headless desktop the script is run again
+# inside a private one: X11's (scripts/with-desktop.sh), sway's (scripts/with-sway.sh), KWin's
+# (scripts/with-kwin.sh, the program authorised by its desktop file as an installed one is) or GNOME
+# Shell's (scripts/with-gnome.sh, the program served by its extension, the windows counted through
+# the tests' own), where the applications run natively on Wayland wherever their toolkit can.
 # Applications started with start_app are stopped, and $work removed, when the script ends.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,6 +23,9 @@ bench_start() {
     [ "$session" = kwin ] && exec "$root/scripts/with-kwin.sh" \
       --desktop-file "$root/computer-use/platform/linux/kwin/dorv-computer-use.desktop.in" \
       --program "$build/computer-use/dorv-computer-use" "$0" "$build" "$runs" kwin
+    [ "$session" = gnome ] && exec "$root/scripts/with-gnome.sh" \
+      --extension "$root/computer-use/platform/linux/gnome/extension" --program "$build/computer-use/dorv-computer-use" \
+      --test-extension "$root/tests/computer-use/fixtures/gnome-shell-eval" "$0" "$build" "$runs" gnome
     exec "$root/scripts/with-desktop.sh" "$0" "$build" "$runs"
   fi
   [ "$session" = x11 ] || export QT_QPA_PLATFORM=wayland MOZ_ENABLE_WAYLAND=1
@@ -52,12 +56,14 @@ wait_windows() {
   sleep 1
 }
 
-# The windows the window manager (sway, KWin: the compositor) manages.
+# The windows the window manager (sway, KWin, GNOME Shell: the compositor) manages.
 managed_windows() {
   if [ -n "${SWAYSOCK:-}" ]; then
     swaymsg -t get_tree -r | grep -c '"pid": [0-9]'
   elif [ "$session" = kwin ]; then
     PYTHONPATH="$root/tests/computer-use" /usr/bin/python3 -c 'import kwin_session; print(len(kwin_session.views()))'
+  elif [ "$session" = gnome ]; then
+    PYTHONPATH="$root/tests/computer-use" /usr/bin/python3 -c 'import gnome_session; print(len(gnome_session.views()))'
   else
     xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | wc -l
   fi

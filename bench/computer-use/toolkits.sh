@@ -11,7 +11,8 @@
 # started without accessibility, xterm) is the one that turns it on.
 # `type` puts five characters into the first text field or area listed, in the applications that
 # have one.
-# Usage: bench/computer-use/toolkits.sh [build dir] [runs] [x11|sway|kwin]   (default: build, 11 runs, x11)
+# Usage: bench/computer-use/toolkits.sh [build dir] [runs] [x11|sway|kwin|gnome]   (default: build, 11 runs,
+# x11)
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 bench_start 11 "$@"
@@ -49,8 +50,9 @@ apps=(
   "libreoffice-writer|CheckBox|TextArea|$(libreoffice writer)"
   "chromium|Link||env ACCESSIBILITY_ENABLED=1 chromium --force-renderer-accessibility --user-data-dir=$work/chromium --no-first-run --no-default-browser-check --test-type --no-sandbox --disable-gpu --password-store=basic --disable-background-networking --disable-component-update --disable-sync $work/links.html"
 )
-# The index of the first element of the last screenshot whose line starts with the pattern.
-index_of() { grep -o "\"\[[0-9]*\] $1" <<< "$shot" | head -n1 | sed 's/^"\[\([0-9]*\)\].*/\1/'; }
+# The index of the first element of the last screenshot whose line starts with the pattern; none
+# when no line does (a browser that never showed its page: its row has no click).
+index_of() { { grep -o "\"\[[0-9]*\] $1" <<< "$shot" || true; } | head -n1 | sed 's/^"\[\([0-9]*\)\].*/\1/'; }
 
 printf '%-20s %9s %12s %12s %12s %9s\n' application first "screenshot" "click" "type" elements
 for entry in "${apps[@]}"; do
@@ -67,8 +69,8 @@ for entry in "${apps[@]}"; do
   first=
   for _ in $(seq 60); do
     start=${EPOCHREALTIME//[!0-9]/}
-    shot=$("$tool" screenshot "$app" --out "$work/shot.png")
     # A run that fails (the window not yet listed) does not count as the first.
+    shot=$("$tool" screenshot "$app" --out "$work/shot.png" || true)
     [ -n "$first" ] || ! grep -q '"ok" : true' <<< "$shot" || first=$(( (${EPOCHREALTIME//[!0-9]/} - start) / 1000 ))
     [ -z "$pattern" ] || grep -q "\] $pattern" <<< "$shot" && break
     sleep 0.5

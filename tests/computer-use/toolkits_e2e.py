@@ -341,11 +341,11 @@ class Firefox(BrowserTask, Behind):
         return ["firefox-esr", "--no-remote", "--new-instance", "--profile", temp, FORM_PAGE]
 
 
-@unittest.skipUnless(desktop.SESSION == "kwin", "Firefox switched on while it runs covers the others")
+@unittest.skipUnless(desktop.SESSION in ("kwin", "gnome"), "Firefox switched on while it runs covers the others")
 class FirefoxStartedAccessible(Firefox):
-    """Firefox native on Wayland, switched on while it runs, joins the accessibility bus only once a
-    window of it gains the focus, which nothing tells it without moving the focus: started with
-    accessibility on, as where a screen reader runs."""
+    """Firefox native on Wayland, switched on while it runs, joins the accessibility bus in KWin
+    only once a window of it gains the focus, which nothing tells it without moving the focus:
+    started with accessibility on, as where a screen reader runs."""
 
     switched_on = False
 
