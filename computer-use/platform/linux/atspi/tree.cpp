@@ -20,6 +20,15 @@ std::optional<uint64_t> states(const AtspiElement& element) {
   return bits;
 }
 
+bool defunct(const AtspiElement& element) {
+  AtspiAccessible* accessible = element.accessible();
+  if (accessible == nullptr) return false;
+  GObjectPtr<AtspiStateSet> set;
+  ask(accessible, [&](GError**) { set.reset(atspi_accessible_get_state_set(accessible)); });
+  if (!answering(accessible)) return false;
+  return !set || atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT);
+}
+
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading) {
   auto read = readChildren(element.accessible(), takeReading);
   std::vector<AXUIElement> result;
