@@ -369,6 +369,16 @@ TEST_F(ActingCommands, DragReadsTheApplicationFirstAndBothPointsAfterIt) {
   EXPECT_EQ(posted.back().second.windowLocation->x, 300);
   EXPECT_TRUE(desktop.system.fileExists(activityPath));
 
+  // A slider that the drag starts on and that keeps its value was not taken hold of.
+  AXUIElement slider = ax.make("slider", "AXSlider", {{300, 400}, {150, 40}});
+  ax.node(slider).attributes["AXValue"] = Value(50.0);
+  ax.node(slider).windowNumber = 7;
+  ax.append(group, slider);
+  EXPECT_EQ(answer({"drag", "Notes", "--from", "210,210", "--to", "300,210"}, 1)["error"],
+            "The drag from 210,210 left the slider \"slider\" as it was: it took hold of no part of it that moves. "
+            "Screenshot again and drag from its knob.");
+  EXPECT_FALSE(answer({"drag", "Notes", "--from", "210,210", "--to", "210,210"})["dragged"].empty());
+
   const std::string usage = "drag needs an app, --from x,y and --to x,y";
   EXPECT_EQ(answer({"drag"}, 1)["error"], usage);
   EXPECT_EQ(answer({"drag", "Nothing", "--from", "1,2"}, 1)["error"], usage);

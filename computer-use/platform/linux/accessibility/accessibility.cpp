@@ -98,7 +98,7 @@ class AtspiAccessibility : public Accessibility {
       ask(e->accessible(), [&, i = index](GError** err) { done = atspi_action_do_action(actions.get(), i, err); });
       return done ? AXErrorCode::success : orGone(*e, AXErrorCode::cannotComplete);
     }
-    return AXErrorCode::actionUnsupported;
+    return orGone(*e, AXErrorCode::actionUnsupported);
   }
 
   AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) override {
