@@ -105,6 +105,13 @@ AXUIElement inWindow(const AXUIElement& element, uint32_t windowId) {
   return *w == windowId ? element : AXUIElement();
 }
 
+bool gone(const AXUIElement& element) {
+  // A state read: every element has states, so only an element its application dropped fails it.
+  Value ignored;
+  return platform::accessibility().copyAttributeValue(element, AXAttribute::enabled, &ignored) ==
+         platform::AXErrorCode::invalidElement;
+}
+
 std::optional<std::string> stringValue(const AXUIElement& element) {
   auto value = attr(element, AXAttribute::value);
   const std::string* s = value ? value->get<std::string>() : nullptr;

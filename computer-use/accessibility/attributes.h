@@ -51,6 +51,10 @@ std::optional<Rect> frame(const AXUIElement& element);
 // The element when it, or else its "AXWindow", has that window number; an empty handle otherwise.
 AXUIElement inWindow(const AXUIElement& element, uint32_t windowId);
 
+// Whether the element's application says it no longer has it (its window closed, or it was
+// taken out of its window).
+bool gone(const AXUIElement& element);
+
 // "AXValue" as a string; an empty string stays "".
 std::optional<std::string> stringValue(const AXUIElement& element);
 

@@ -256,6 +256,54 @@ TEST_F(ActingCommands, ClickByIndexOutOfRangeOrWithoutAWay) {
   EXPECT_FALSE(desktop.system.fileExists(activityPath));
 }
 
+TEST_F(ActingCommands, WhatWentAwaySinceItWasListedIsNotActedOnAndNotReportedDone) {
+  // Each element answers as listed while the window is read, and as gone when it is acted on
+  // (or, for an element left with only a background click, when asked once more before it).
+  const std::string screenshotAgain = " is gone: it closed or changed since it was listed. Screenshot again.";
+  ax.node(save).actionResults["AXPress"] = AXErrorCode::invalidElement;
+  ax.node(tab).setResults["AXSelected"] = AXErrorCode::invalidElement;
+  ax.node(field).setResults["AXFocused"] = AXErrorCode::invalidElement;
+  const struct {
+    std::vector<std::string> words;
+    std::string what;
+  } cases[] = {
+      {{"click", "Notes", "--index", "0"}, "[0] AXButton \"Save\""},
+      {{"click", "Notes", "--index", "1"}, "[1] AXRadioButton \"Tab\""},
+      {{"click", "Notes", "--index", "2"}, "[2] AXTextField \"field\""},
+      {{"type", "Notes", "--index", "0", "--text", "x"}, "[0] AXButton \"Save\""},
+      {{"type", "Notes", "--index", "2", "--text", "x"}, "[2] AXTextField \"field\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[3]);
+    EXPECT_EQ(answer(c.words, 1)["error"], c.what + screenshotAgain);
+  }
+  ax.node(field).setResults.erase("AXFocused");
+  ax.node(field).settable.erase("AXFocused");
+  ax.node(field).readErrors["AXEnabled"] = AXErrorCode::invalidElement;
+  EXPECT_EQ(answer({"click", "Notes", "--index", "2"}, 1)["error"], "[2] AXTextField \"field\"" + screenshotAgain);
+
+  // The focused field refuses the text as gone, or is gone when keys are left: the keys would
+  // reach whatever holds the focus now.
+  ax.node(application).attributes["AXFocusedUIElement"] = Value(field);
+  ax.node(field).settable.insert("AXSelectedText");
+  ax.node(field).setResults["AXSelectedText"] = AXErrorCode::invalidElement;
+  EXPECT_EQ(answer({"type", "Notes", "--text", "x"}, 1)["error"], "The focused element" + screenshotAgain);
+  EXPECT_EQ(answer({"type", "Notes", "--text", "x", "--keys"}, 1)["error"], "The focused element" + screenshotAgain);
+  EXPECT_TRUE(desktop.events.posted.empty());
+
+  // A window closed during the run takes no keys, no drag and no click at a point.
+  ax.node(application).attributes.erase("AXFocusedUIElement");
+  ax.node(window).readErrors["AXEnabled"] = AXErrorCode::invalidElement;
+  for (auto words : std::vector<std::vector<std::string>>{{"type", "Notes", "--text", "x"},
+                                                          {"key", "Notes", "escape"},
+                                                          {"drag", "Notes", "--from", "300,150", "--to", "10,10"},
+                                                          {"click", "Notes", "--at", "300,150"}})
+    EXPECT_EQ(answer(words, 1)["error"], "Window 7" + screenshotAgain) << words[0];
+  EXPECT_TRUE(desktop.events.posted.empty());
+  EXPECT_EQ(eventsPosted(), 0u);
+  EXPECT_FALSE(desktop.system.fileExists(activityPath));
+}
+
 TEST_F(ActingCommands, AResultThatCannotBeWrittenEndsWithStatusOne) {
   // The click is done, but the host never learns it: the status must not say all went well.
   desktop.system.outputWritable = false;

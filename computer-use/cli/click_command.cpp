@@ -12,6 +12,7 @@
 #include "apps/running.h"
 #include "capture/capture.h"
 #include "cli/commands.h"
+#include "cli/gone.h"
 #include "cli/point_argument.h"
 #include "cli/startup.h"
 #include "core/run_state.h"
@@ -33,21 +34,26 @@ Point centre(const platform::Rect& r) { return {r.origin.x + r.size.width / 2, r
 
 std::string quoted(const std::string& role, const std::string& label) { return role + " \"" + label + "\""; }
 
-// The way an element was operated, or none when only a background click is left.
-std::optional<std::string> operate(const platform::RunningApplication& app, const Element& element) {
+// The way an element was operated, or none when only a background click at its centre is left.
+std::optional<std::string> operate(const platform::RunningApplication& app, const Element& element,
+                                   const std::string& what) {
   auto& ax = platform::accessibility();
   auto has = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  if (has(ax::actions(element.ref), AXAction::press) &&
-      ax.performAction(element.ref, AXAction::press) == AXErrorCode::success)
+  auto done = [&](platform::AXError error) {
+    failIfGone(error, what);
+    return error == AXErrorCode::success;
+  };
+  if (has(ax::actions(element.ref), AXAction::press) && done(ax.performAction(element.ref, AXAction::press)))
     return AXAction::press;
   if (ax::settable(element.ref, AXAttribute::selected) &&
-      ax.setAttributeValue(element.ref, AXAttribute::selected, Value(true)) == AXErrorCode::success)
+      done(ax.setAttributeValue(element.ref, AXAttribute::selected, Value(true))))
     return AXAttribute::selected;
   if (!isChromium(app) && ax::settable(element.ref, AXAttribute::focused) &&
-      ax.setAttributeValue(element.ref, AXAttribute::focused, Value(true)) == AXErrorCode::success)
+      done(ax.setAttributeValue(element.ref, AXAttribute::focused, Value(true))))
     return AXAttribute::focused;
+  failIfGone(element.ref, what);
   return std::nullopt;
 }
 
@@ -63,7 +69,7 @@ Clicked clickByIndex(const platform::RunningApplication& app, const ResolvedWind
          ". Screenshot again.");
   const Element& element = elements[static_cast<size_t>(n)];
   const std::string what = "[" + std::to_string(n) + "] " + quoted(element.role, element.label);
-  if (auto via = operate(app, element)) return {what, *via};
+  if (auto via = operate(app, element, what)) return {what, *via};
   backgroundClick(app.processIdentifier, centre(element.frame), window.info.id, window.info.frame.origin);
   return {what, "background click"};
 }
@@ -99,6 +105,7 @@ Clicked clickByPoint(const platform::RunningApplication& app, const ResolvedWind
   const Point origin = window.info.frame.origin;
   const Point at{origin.x + offset->x, origin.y + offset->y};
   if (auto pressed = pressAt(app, window, at)) return *pressed;
+  failIfGone(window.element, "Window " + std::to_string(window.info.id));
   backgroundClick(app.processIdentifier, at, window.info.id, origin);
   return {*value, "background click"};
 }

@@ -5,6 +5,7 @@
 #include "activity/record.h"
 #include "apps/running.h"
 #include "cli/commands.h"
+#include "cli/gone.h"
 #include "cli/point_argument.h"
 #include "cli/startup.h"
 #include "core/run_state.h"
@@ -26,6 +27,7 @@ void dragCommand() {
   if (!from || !to) fail("--from and --to take x,y");
   // The drag may end anywhere (on another window, say), but it must take hold of this one.
   if (auto off = offWindow("--from", *fromValue, *from, window.info.frame.size)) fail(*off);
+  failIfGone(window.element, "Window " + std::to_string(window.info.id));
   const platform::Point o = window.info.frame.origin;
   backgroundDrag(app.processIdentifier, {o.x + from->x, o.y + from->y}, {o.x + to->x, o.y + to->y}, o, window.info.id,
                  24);

@@ -5,6 +5,7 @@
 #include "activity/record.h"
 #include "apps/running.h"
 #include "cli/commands.h"
+#include "cli/gone.h"
 #include "core/result.h"
 #include "core/run_state.h"
 #include "input/keyboard.h"
@@ -18,6 +19,7 @@ void keyCommand() {
   auto window = axWindow(app, windowOption);
   const Chord chord = parseChord(chordText);
   setBeforeFailure([app] { restoreFront(app); });
+  failIfGone(window.element, "Window " + std::to_string(window.info.id));
   ensureKeyWindow(app, window.info.id);
   postKey(app.processIdentifier, chord.code, chord.flags);
   restoreFront(app);

@@ -123,6 +123,25 @@ class Acting(desktop.TestCase):
         self.sample.log.wait_for(lambda e: e["event"] == "value-changed" and e["value"] > 50, timeout=20)
         self.assert_front_kept()
 
+    def test_typing_into_a_window_that_its_press_closes_is_no_success(self):
+        # Preparing the Close button for the text closes its window: the keys would reach
+        # nothing, or another window, so the run fails unless they reached that window in time.
+        with desktop.start_sample_app(title="Dorv Closing", second_window=True, log=True) as closing:
+            desktop.activate(self.front.window)
+            second = next(w["id"] for w in closing.windows() if w["title"] == "Dorv Sample 2")
+            out = os.path.join(os.environ.get("TEST_RUN_DIR", "/tmp"), "closing.png")
+            shot = self.run_ok("screenshot", str(closing.pid), "--window", str(second), "--out", out)
+            index = find(shot, "Button", "Close")[0]
+            result = desktop.run("type", str(closing.pid), "--window", str(second), "--index", str(index),
+                                 "--text", "q")
+            if result.status == 0:
+                closing.log.wait_for(lambda e: e["event"] == "key-press" and e["window"] == "Dorv Sample 2")
+            else:
+                self.assertEqual(result.json["error"], f'[{index}] AXButton "Close" is gone: it closed or changed '
+                                 "since it was listed. Screenshot again.")
+                self.assertFalse([e for e in closing.log.events() if e["event"] == "key-press"])
+            self.assert_front_kept()
+
     def test_focus_brings_the_window_front(self):
         focused = self.run_ok("focus", str(self.sample.pid))
         self.assertEqual(focused["focused"], self.sample.window)

@@ -10,6 +10,7 @@
 #include "platform/linux/accessibility/plain_windows.h"
 #include "platform/linux/atspi/registry.h"
 #include "platform/linux/atspi/roles.h"
+#include "platform/linux/atspi/tree.h"
 #include "platform/linux/atspi/tree_reading.h"
 #include "platform/linux/common/owners.h"
 #include "platform/linux/display/display_server.h"
@@ -53,7 +54,7 @@ class AtspiAccessibility : public Accessibility {
     const E* e = live(element);
     if (e == nullptr) return AXErrorCode::invalidElement;
     forgetReadings();
-    return setAttribute(*e, attribute, value);
+    return orGone(*e, setAttribute(*e, attribute, value));
   }
 
   AXError isAttributeSettable(const AXUIElement& element, const std::string& attribute, bool* result) override {
@@ -95,9 +96,9 @@ class AtspiAccessibility : public Accessibility {
       const GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(e->accessible()));
       gboolean done = FALSE;
       ask(e->accessible(), [&, i = index](GError** err) { done = atspi_action_do_action(actions.get(), i, err); });
-      return done ? AXErrorCode::success : AXErrorCode::cannotComplete;
+      return done ? AXErrorCode::success : orGone(*e, AXErrorCode::cannotComplete);
     }
-    return AXErrorCode::actionUnsupported;
+    return orGone(*e, AXErrorCode::actionUnsupported);
   }
 
   AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) override {
@@ -124,6 +125,12 @@ class AtspiAccessibility : public Accessibility {
   }
 
  private:
+  // A failure on an object its application has dropped says so: the caller must not reach
+  // for the element another way, at a place that now shows something else.
+  static AXError orGone(const E& e, AXError error) {
+    return error != AXErrorCode::success && defunct(e) ? AXErrorCode::invalidElement : error;
+  }
+
   static const E* live(const AXUIElement& element) {
     const E* e = atspiElement(element);
     return e != nullptr && e->accessible() != nullptr ? e : nullptr;

@@ -177,6 +177,25 @@ TEST_F(SampleApp, PressAndSetsTakeEffectInTheBackground) {
   EXPECT_EQ(displayServer().activeWindow(), active);
 }
 
+TEST_F(SampleApp, AnElementWhoseWindowClosedAnswersAsGoneAndLiveOnesDoNot) {
+  auto closing = TestApp::start(*ax, {testing::sampleApp, "--second-window"}, "Dorv Sample 2");
+  ASSERT_NE(closing, nullptr);
+  auto close = find(*ax, closing->window, "AXButton", "Close");
+  ASSERT_TRUE(close);
+  Value enabled;
+  ASSERT_EQ(ax->copyAttributeValue(close, "AXEnabled", &enabled), 0);
+  ASSERT_EQ(ax->performAction(close, "AXPress"), 0);
+  EXPECT_TRUE(
+      eventually([&] { return ax->copyAttributeValue(close, "AXEnabled", &enabled) == AXErrorCode::invalidElement; }));
+  EXPECT_EQ(ax->performAction(close, "AXPress"), AXErrorCode::invalidElement);
+  EXPECT_EQ(ax->setAttributeValue(close, "AXFocused", true), AXErrorCode::invalidElement);
+  EXPECT_EQ(ax->copyAttributeValue(closing->window, "AXEnabled", &enabled), AXErrorCode::invalidElement);
+  // A write an element refuses is no loss of it.
+  EXPECT_EQ(ax->copyAttributeValue(element("AXButton", "Press me"), "AXEnabled", &enabled), 0);
+  EXPECT_EQ(ax->setAttributeValue(element("AXButton", "Press me"), "AXSelectedText", "x"),
+            AXErrorCode::attributeUnsupported);
+}
+
 TEST_F(SampleApp, RaiseRestacksWithoutActivating) {
   auto cover = TestApp::start(*ax, {testing::sampleApp, "--title", "Cover"});
   ASSERT_NE(cover, nullptr);

@@ -131,7 +131,8 @@ AXUIElement windowAncestor(const E& e) {
 
 AXError stateValue(const E& e, AtspiStateType state, Value* out) {
   auto bits = states(e);
-  if (!bits) return AXErrorCode::cannotComplete;
+  if (!bits || hasState(*bits, ATSPI_STATE_DEFUNCT))
+    return defunct(e) ? AXErrorCode::invalidElement : AXErrorCode::cannotComplete;
   *out = hasState(*bits, state);
   return AXErrorCode::success;
 }

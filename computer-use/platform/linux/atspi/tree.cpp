@@ -26,9 +26,10 @@ std::optional<uint64_t> states(const AtspiElement& element) {
 
 namespace {
 
-// By bus name and path.
+// By bus name and path. Never destroyed: its references would be released after the
+// accessibility stack they belong to.
 std::map<std::pair<std::string, std::string>, GObjectPtr<AtspiAccessible>>& containers() {
-  static std::map<std::pair<std::string, std::string>, GObjectPtr<AtspiAccessible>> found;
+  static auto& found = *new std::map<std::pair<std::string, std::string>, GObjectPtr<AtspiAccessible>>;
   return found;
 }
 
@@ -40,6 +41,15 @@ std::pair<std::string, std::string> key(AtspiAccessible* accessible) {
 
 void noteContainer(const AtspiElement& child, const AtspiElement& container) {
   containers()[key(child.accessible())] = newRef(container.accessible());
+}
+
+bool defunct(const AtspiElement& element) {
+  AtspiAccessible* accessible = element.accessible();
+  if (accessible == nullptr) return false;
+  GObjectPtr<AtspiStateSet> set;
+  ask(accessible, [&](GError**) { set.reset(atspi_accessible_get_state_set(accessible)); });
+  if (!answering(accessible)) return false;
+  return !set || atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT);
 }
 
 std::vector<AXUIElement> children(const AtspiElement& element, bool takeReading) {

@@ -13,6 +13,9 @@ namespace platform::linux_desktop {
 // State bits (1 << AtspiStateType), or none when the application does not answer.
 std::optional<uint64_t> states(const AtspiElement& element);
 inline bool hasState(uint64_t bits, AtspiStateType state) { return (bits >> state) & 1; }
+// Whether the application, still answering, no longer has the object: it marks it defunct, or
+// has no state for it. Asks afresh rather than from a reading, which may predate the loss.
+bool defunct(const AtspiElement& element);
 
 // From a reading of the application's tree where it knows them, else call by call.
 std::vector<AXUIElement> children(const AtspiElement& element);
