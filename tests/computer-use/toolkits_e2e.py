@@ -381,8 +381,14 @@ class LibreOfficeCalc(StartsOnceRead, Behind):
         self.assertIn(("Cell", "A1"), labels)
         self.assertIn(("CheckBox", "Bold"), labels)
         self.assertNotIn(("Cell", "A1000"), labels)
-        # Typing by index and clicking at a point, in the background.
-        self.assertEqual(self.act("type", "--index", str(self.cell("A1").index), "--text", "42")["via"], "key events")
+        # Typing by index and clicking at a point, in the background; a cell reads as what it
+        # shows, so a sum typed as a formula reads as the sum.
+        self.assertEqual(self.act("type", "--index", str(self.cell("A1").index), "--text", "40")["via"], "key events")
+        self.act_either("key", "Return")
+        for name, text in (("A2", "2"), ("A3", "=A1+A2")):
+            self.act("type", "--index", str(self.cell(name).index), "--text", text)
+            self.act_either("key", "Return")
+        desktop.wait_until(lambda: self.cell("A3").value == "42", 10, what="the sum in A3")
         b2 = self.cell("B2")
         self.act("click", "--at", f"{b2.x},{b2.y}")
 

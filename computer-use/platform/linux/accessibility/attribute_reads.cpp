@@ -192,6 +192,12 @@ AXError copyValue(const E& e, Value* out) {
     *out = int64_t{hasState(*bits, ATSPI_STATE_CHECKED) || hasState(*bits, ATSPI_STATE_PRESSED)};
     return AXErrorCode::success;
   }
+  // A spreadsheet's cell offers its number as a value too; what a person reads is its text.
+  if (r == ATSPI_ROLE_TABLE_CELL)
+    if (auto contents = textContents(e)) {
+      *out = *contents;
+      return AXErrorCode::success;
+    }
   if (auto value = interfaceOf(e, ATSPI_DBUS_INTERFACE_VALUE, ATSPI_TYPE_VALUE, atspi_accessible_get_value_iface);
       value) {
     if (const ReadObject* read = readObject(e.accessible()); read && read->currentValue) {
