@@ -341,11 +341,12 @@ class Firefox(BrowserTask, Behind):
         return ["firefox-esr", "--no-remote", "--new-instance", "--profile", temp, FORM_PAGE]
 
 
-@unittest.skipUnless(desktop.SESSION in ("kwin", "gnome"), "Firefox switched on while it runs covers the others")
+@unittest.skipUnless(desktop.SESSION in ("sway", "kwin", "gnome"), "Firefox switched on while it runs covers the others")
 class FirefoxStartedAccessible(Firefox):
     """Firefox native on Wayland, switched on while it runs, joins the accessibility bus in KWin
-    only once a window of it gains the focus, which nothing tells it without moving the focus:
-    started with accessibility on, as where a screen reader runs."""
+    only once a window of it gains the focus, which nothing tells it without moving the focus, and
+    in sway and GNOME Shell exposes its page late or not at all: started with accessibility on, as
+    where a screen reader runs."""
 
     switched_on = False
 
