@@ -173,12 +173,16 @@ void waitUntilHandled(Display* d, Window window) {
 }
 
 // The keyboard map as this run found it, with whatever a killed run had borrowed given back.
+// It is read under the lock: read after, it could hold the codes another run had just borrowed,
+// which this run would then type on as if they were the user's keys while that run remaps them.
 const std::optional<KeyboardMap>& currentMap() {
   static const std::optional<KeyboardMap> map = []() -> std::optional<KeyboardMap> {
     Display* d = display();
     if (d == nullptr) return std::nullopt;
-    if (takeKeymapLock(d)) releaseKeymapLock(d);
-    return KeyboardMap::read(d);
+    const bool locked = takeKeymapLock(d);
+    auto read = KeyboardMap::read(d);
+    if (locked) releaseKeymapLock(d);
+    return read;
   }();
   return map;
 }
