@@ -68,7 +68,7 @@ Clicked clickByIndex(const platform::RunningApplication& app, const ResolvedWind
     fail("No element " + std::to_string(n) + "; the window has " + std::to_string(elements.size()) +
          ". Screenshot again.");
   const Element& element = elements[static_cast<size_t>(n)];
-  const std::string what = "[" + std::to_string(n) + "] " + quoted(element.role, element.label);
+  const std::string what = listedName(n, element.role, element.label);
   if (auto via = operate(app, element, what)) return {what, *via};
   backgroundClick(app.processIdentifier, centre(element.frame), window.info.id, window.info.frame.origin);
   return {what, "background click"};

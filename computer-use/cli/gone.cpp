@@ -5,6 +5,10 @@
 
 namespace dorv {
 
+std::string listedName(int64_t n, const std::string& role, const std::string& label) {
+  return "[" + std::to_string(n) + "] " + role + " \"" + label + "\"";
+}
+
 void failIfGone(const platform::AXUIElement& element, const std::string& what) {
   if (ax::gone(element)) failIfGone(platform::AXErrorCode::invalidElement, what);
 }

@@ -41,7 +41,7 @@ Target prepareIndexed(const platform::RunningApplication& app, const ResolvedWin
   if (n < 0 || n >= static_cast<int64_t>(elements.size()))
     fail("No element " + std::to_string(n) + ". Screenshot again.");
   const Element& element = elements[static_cast<size_t>(n)];
-  const Target target{element.ref, "[" + std::to_string(n) + "] " + element.role + " \"" + element.label + "\""};
+  const Target target{element.ref, listedName(n, element.role, element.label)};
   auto& ax = platform::accessibility();
   auto names = ax::actions(element.ref);
   if (std::find(names.begin(), names.end(), AXAction::press) != names.end()) {
