@@ -65,7 +65,7 @@ const std::optional<Function>& resolvedOnce(const char* name) {
   return function.get([name] { return privateSymbol<Function>(name); });
 }
 
-bool isWindow(const AXUIElement& e) { return text(e, AXAttribute::role) == AXRole::window; }
+bool isWindow(const AXUIElement& e) { return ax::text(e, AXAttribute::role) == AXRole::window; }
 
 // The windows of an application that quit went with it: that, not the window, is the cause then.
 [[noreturn]] void noSuchWindow(const RunningApplication& app, const std::string& message) {

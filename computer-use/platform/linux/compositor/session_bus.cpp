@@ -7,11 +7,6 @@
 namespace platform::linux_desktop::compositor {
 namespace {
 
-int remainingMillis(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
 void close(DBusConnection* connection) {
   dbus_connection_close(connection);
   dbus_connection_unref(connection);
@@ -29,8 +24,8 @@ struct Connecting {
 
 }  // namespace
 
-Clock::time_point deadlineIn(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+bool isReturn(const Message& reply) {
+  return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
 Message methodCall(const char* service, const char* path, const char* interface, const char* method) {

@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/wayland/deadline.h"
+
 namespace platform::linux_desktop::compositor {
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadlineIn(double seconds);
+using wayland::Clock;
+using wayland::deadlineIn;
+using wayland::remainingMillis;
 
 struct MessageUnref {
   void operator()(DBusMessage* m) const { dbus_message_unref(m); }
@@ -24,6 +26,8 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
 // A method call; null when one cannot be made (a name that is not valid on the bus).
 Message methodCall(const char* service, const char* path, const char* interface, const char* method);
+// Whether there is a reply and it is a method's return, not an error.
+bool isReturn(const Message& reply);
 
 class SessionBus {
  public:

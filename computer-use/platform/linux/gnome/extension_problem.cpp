@@ -21,16 +21,12 @@ inline constexpr int initialized = 6;
 inline constexpr int uninstalled = 99;
 }  // namespace ExtensionState
 
-bool isReturn(const compositor::Message& reply) {
-  return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-}
-
 bool screenLocked(SessionBus& bus, Clock::time_point deadline) {
   compositor::Message call =
       compositor::methodCall("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "GetActive");
   compositor::Message reply = call ? bus.call(call.get(), deadline) : nullptr;
   dbus_bool_t active = FALSE;
-  return isReturn(reply) &&
+  return compositor::isReturn(reply) &&
          dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &active, DBUS_TYPE_INVALID) && active;
 }
 
@@ -43,7 +39,7 @@ std::optional<int> shellState(SessionBus& bus, Clock::time_point deadline) {
   if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &uuid, DBUS_TYPE_INVALID)) return std::nullopt;
   compositor::Message reply = bus.call(call.get(), deadline);
   DBusMessageIter top, entries;
-  if (!isReturn(reply) || !dbus_message_iter_init(reply.get(), &top) ||
+  if (!compositor::isReturn(reply) || !dbus_message_iter_init(reply.get(), &top) ||
       dbus_message_iter_get_arg_type(&top) != DBUS_TYPE_ARRAY)
     return std::nullopt;
   for (dbus_message_iter_recurse(&top, &entries); dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;

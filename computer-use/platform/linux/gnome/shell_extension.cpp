@@ -20,15 +20,11 @@ compositor::Message request(const char* method) {
   return compositor::methodCall(shellName, objectPath, interface, method);
 }
 
-bool isReturn(const compositor::Message& reply) {
-  return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-}
-
 // The call's reply when it is a return; none for an error or no answer.
 compositor::Message returned(SessionBus& bus, const compositor::Message& call, Clock::time_point deadline) {
   if (!call) return nullptr;
   compositor::Message reply = bus.call(call.get(), deadline);
-  return isReturn(reply) ? std::move(reply) : nullptr;
+  return compositor::isReturn(reply) ? std::move(reply) : nullptr;
 }
 
 // A reply's one argument of a basic type that is not a string (whose text the reply owns).

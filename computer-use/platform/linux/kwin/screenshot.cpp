@@ -13,6 +13,7 @@ namespace {
 
 using compositor::Message;
 using compositor::methodCall;
+using compositor::remainingMillis;
 
 constexpr const char* service = "org.kde.KWin.ScreenShot2";
 constexpr const char* path = "/org/kde/KWin/ScreenShot2";
@@ -35,11 +36,6 @@ struct Fd {
     if (fd >= 0) close(fd);
   }
 };
-
-int remainingMillis(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 bool appendOption(DBusMessageIter& options, const char* key, bool value) {
   DBusMessageIter entry, variant;

@@ -13,6 +13,7 @@ namespace platform::linux_desktop::kwin {
 namespace {
 
 using compositor::deadlineIn;
+using compositor::isReturn;
 using compositor::Message;
 using compositor::methodCall;
 
@@ -59,10 +60,6 @@ class ScriptFile {
  private:
   std::string path_;
 };
-
-bool isReturn(const Message& reply) {
-  return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-}
 
 Message scriptingCall(SessionBus& bus, const char* method, const char* first, const char* second,
                       Clock::time_point deadline) {

@@ -14,11 +14,6 @@
 namespace platform::linux_desktop::wayland {
 namespace {
 
-int remainingMillis(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
 void logicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
   static_cast<Output*>(data)->logical.origin = Point{double(x), double(y)};
 }
@@ -32,10 +27,6 @@ const zxdg_output_v1_listener xdgOutputListener{logicalPosition, logicalSize, ou
                                                 outputDescription};
 
 }  // namespace
-
-Clock::time_point deadlineIn(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
 
 void Session::global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   auto* s = static_cast<Session*>(data);

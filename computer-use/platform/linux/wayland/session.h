@@ -13,16 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/wayland/deadline.h"
 #include "platform/value.h"
 
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 
 namespace platform::linux_desktop::wayland {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadlineIn(double seconds);
 
 struct Output {
   wl_output* output = nullptr;
