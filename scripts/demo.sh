@@ -4,8 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --demo
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# What the demo runs and nothing more (the programs with their plugins, the sample application):
-# the tests and benchmarks are built by the test command.
-cmake --build build -j"$(nproc)" --target dorv-computer-use dorv-dictate dorv-sample-app >/dev/null
-exec scripts/with-desktop.sh bash scripts/demo-desktop.sh build
+# A build of its own, made for a first result in minutes on two cores: the sources of each folder
+# compiled together, light optimisation, no debug information. It holds what the demo runs and
+# nothing more (the programs with the plugins an X11 desktop loads, the sample application); the
+# test command builds everything, as developers do, in build/.
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON >/dev/null
+cmake --build build-demo -j"$(nproc)" --target dorv-computer-use dorv-dictate dorv-sample-app >/dev/null
+exec scripts/with-desktop.sh bash scripts/demo-desktop.sh build-demo

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The README's first command as a new user runs it, from the source tree: it makes its own quick
+# build (build-demo/), and every answer it shows must be a success, the spoken sample coming back
+# as text.
+# Usage: readme_demo.sh <source dir>
+set -uo pipefail
+cd "$1"
+out=$(bash scripts/demo.sh 2>&1)
+status=$?
+printf '%s\n' "$out"
+fail() { echo "FAILED: $*"; exit 1; }
+[ "$status" -eq 0 ] || fail "the demo ended with status $status"
+# Each answer is printed after its command line, up to the next empty line.
+answer() { printf '%s\n' "$out" | awk -v c="$ dorv-computer-use $1" 'index($0, c) == 1 {on = 1; next} on && $0 == "" {exit} on'; }
+for command in apps windows screenshot; do
+  answer "$command" | grep -q '"ok" : true' || fail "$command answered: $(answer "$command")"
+done
+answer screenshot | grep -q '"\[0\] ' || fail "the screenshot listed no element"
+printf '%s\n' "$out" | grep -q '"type":"final"' || fail "dictation gave no final transcript"
+echo "the demo showed every answer"
