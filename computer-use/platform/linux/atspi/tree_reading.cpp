@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/tree_reading.h"
 
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ struct Reading {
   // The match stopped at its limit: what it did not reach is read call by call, since matching
   // again would have the toolkit create yet more objects.
   bool cut = false;
+  // The toolkit offers no match or no cache (GTK 4, Qt 5): the reading starts at the root, and
+  // the proxies of the children it finds are made from their paths.
+  bool fromRoot = false;
 };
 
 // By bus name.
@@ -79,6 +83,25 @@ std::string referencePath(DBusMessageIter* reference) {
   dbus_message_iter_recurse(reference, &fields);
   dbus_message_iter_next(&fields);
   return basicString(&fields);
+}
+
+// The bus name of an object reference.
+std::string referenceBus(DBusMessageIter* reference) {
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(reference, &fields);
+  return basicString(&fields);
+}
+
+// libatspi's maker of an object's proxy from its application's bus name and path (a new
+// reference, or the proxy it already has): exported but left out of its headers, so looked up;
+// without it, a toolkit with neither match nor cache is walked call by call.
+using RefAccessible = AtspiAccessible* (*)(const char* busName, const char* path);
+RefAccessible refAccessible() {
+  static const RefAccessible function = [] {
+    void* library = dlopen("libatspi.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    return library ? reinterpret_cast<RefAccessible>(dlsym(library, "_atspi_ref_accessible")) : nullptr;
+  }();
+  return function;
 }
 
 std::set<std::string> interfaceNames(DBusMessageIter* list) {
@@ -297,8 +320,9 @@ void readFrames(AtspiAccessible* root, Reading& reading) {
 }
 
 // What the cache gives of an object it does not hold; each answer that comes counts one in
-// `answered`.
-constexpr int askedFields = 4;
+// `answered`. The properties are asked for one by one: Qt 5 takes a GetAll for a Get and reads an
+// argument it was not given, which brings the application down.
+constexpr int askedFields = 6;
 void askFields(CallBatch& batch, const std::string& path, Node& node, int& answered) {
   batch.send(batch.message(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", DBUS_TYPE_INVALID), "u",
              [&](DBusMessageIter* arguments) {
@@ -307,30 +331,19 @@ void askFields(CallBatch& batch, const std::string& path, Node& node, int& answe
                node.role = static_cast<AtspiRole>(role);
                ++answered;
              });
-  const char* interface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
-  auto all = batch.message(path, DBUS_INTERFACE_PROPERTIES, "GetAll", DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
-  batch.send(std::move(all), "a{sv}", [&](DBusMessageIter* arguments) {
-    bool counted = false;
-    DBusMessageIter entry;
-    dbus_message_iter_recurse(arguments, &entry);
-    for (; dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entry)) {
-      DBusMessageIter field, content;
-      dbus_message_iter_recurse(&entry, &field);
-      const std::string key = basicString(&field);
-      dbus_message_iter_next(&field);
-      dbus_message_iter_recurse(&field, &content);
-      if (key == "Name")
-        node.name = basicString(&content);
-      else if (key == "Description")
-        node.description = basicString(&content);
-      else if (key == "AccessibleId")
-        node.accessibleId = basicString(&content);
-      else if (key == "ChildCount" && dbus_message_iter_get_arg_type(&content) == DBUS_TYPE_INT32) {
-        dbus_message_iter_get_basic(&content, &node.childCount);
-        counted = true;
-      }
-    }
-    if (counted) ++answered;
+  auto text = [&](const char* property, std::string& field) {
+    batch.getProperty(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, property, [&answered, &field](DBusMessageIter* content) {
+      if (dbus_message_iter_get_arg_type(content) != DBUS_TYPE_STRING) return;
+      field = basicString(content);
+      ++answered;
+    });
+  };
+  text("Name", node.name);
+  text("Description", node.description);
+  batch.getProperty(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", [&](DBusMessageIter* content) {
+    if (dbus_message_iter_get_arg_type(content) != DBUS_TYPE_INT32) return;
+    dbus_message_iter_get_basic(content, &node.childCount);
+    ++answered;
   });
   batch.send(batch.message(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetInterfaces", DBUS_TYPE_INVALID), "as",
              [&](DBusMessageIter* arguments) {
@@ -347,13 +360,19 @@ void askFields(CallBatch& batch, const std::string& path, Node& node, int& answe
 // The proxies of children by path. A view that manages its descendants keeps them out of the
 // application's match, so then the parent's own match is asked for, once. None when a child
 // stays unknown.
-std::optional<std::vector<AtspiAccessible*>> proxiesOf(Reading& reading, const std::string& parent,
+std::optional<std::vector<AtspiAccessible*>> proxiesOf(AtspiAccessible* root, Reading& reading,
+                                                       const std::string& parent,
                                                        const std::vector<std::string>& paths) {
   std::vector<AtspiAccessible*> children;
   bool matched = false;
   for (const std::string& path : paths) {
     auto proxy = reading.proxies.find(path);
-    if (proxy == reading.proxies.end() && !reading.cut && !std::exchange(matched, true)) {
+    if (proxy == reading.proxies.end() && reading.fromRoot && !path.empty()) {
+      if (AtspiAccessible* made = refAccessible()(ATSPI_OBJECT(root)->app->bus_name, path.c_str())) {
+        reading.inOrder.emplace_back(made);
+        proxy = reading.proxies.emplace(path, made).first;
+      }
+    } else if (proxy == reading.proxies.end() && !reading.cut && !std::exchange(matched, true)) {
       auto own = reading.proxies.find(parent);
       if (own != reading.proxies.end() && matchDescendants(own->second, reading)) proxy = reading.proxies.find(path);
     }
@@ -370,7 +389,8 @@ std::optional<std::vector<AtspiAccessible*>> proxiesOf(Reading& reading, const s
 // nothing is read that it would not ask for. Children that cannot be told this way are left to
 // be read call by call.
 void completeChildren(AtspiAccessible* root, Reading& reading) {
-  constexpr int maxLevels = 8;
+  // Deep enough for a whole window read from the root (GTK 4's buttons sit 14 levels down).
+  constexpr int maxLevels = 24;
   std::vector<std::string> open;
   for (const auto& [path, node] : reading.nodes)
     if (!node.childrenKnown) open.push_back(path);
@@ -396,8 +416,10 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
       for (dbus_int32_t i = 0; i < count; ++i) {
         auto call = batch.message(open[k], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32, &i,
                                   DBUS_TYPE_INVALID);
-        batch.send(std::move(call), "(so)",
-                   [&paths, k, i](DBusMessageIter* arguments) { paths[k][i] = referencePath(arguments); });
+        // A child served by another application (an embedded one) is left to the walk.
+        batch.send(std::move(call), "(so)", [&paths, k, i, root](DBusMessageIter* arguments) {
+          if (referenceBus(arguments) == ATSPI_OBJECT(root)->app->bus_name) paths[k][i] = referencePath(arguments);
+        });
       }
       sent += count;
     }
@@ -413,7 +435,7 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
     for (size_t k = 0; k < open.size(); ++k) {
       Node& node = reading.nodes.at(open[k]);
       if (node.childCount < 0 || paths[k].size() != static_cast<size_t>(node.childCount)) continue;
-      auto children = proxiesOf(reading, open[k], paths[k]);
+      auto children = proxiesOf(root, reading, open[k], paths[k]);
       if (!children) continue;
       for (AtspiAccessible* child : *children) {
         if (reading.nodes.count(pathOf(child)) || added.size() == added.capacity()) continue;
@@ -428,21 +450,45 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
     }
     batch.await();
 
-    // What did not all come, and windows, whose states and frame change under a walk, are read
-    // call by call.
+    // What did not all come is read call by call, and so are the states and frame of a window,
+    // which change under a walk.
     open.clear();
     for (const Added& child : added) {
       Node& node = *child.node;
-      if (child.answered != askedFields || isWindowRole(node.role)) {
+      if (child.answered != askedFields) {
         reading.nodes.erase(child.path);
         continue;
       }
+      if (isWindowRole(node.role)) node.states.reset();
       sendFrame(batch, child.path, node, wholeTextEnd(root));
       node.childrenKnown = node.childCount == 0;
       if (!node.childrenKnown) open.push_back(child.path);
     }
     batch.await();
   }
+}
+
+// A reading of nothing but the root, which completeChildren then reads down level by level;
+// false when the toolkit does not answer what it takes.
+bool startFromRoot(AtspiAccessible* root, Reading& reading) {
+  if (refAccessible() == nullptr) return false;
+  reading = Reading{};
+  reading.fromRoot = true;
+  const std::string path = pathOf(root);
+  Node& node = reading.nodes[path];
+  node.shown = shownState(root);
+  int answered = 0;
+  {
+    CallBatch batch(root);
+    askFields(batch, path, node, answered);
+    batch.await();
+  }
+  if (answered != askedFields) return false;
+  // An application's states are its toolkit's to say, not the reading's: read when asked for.
+  node.states.reset();
+  reading.proxies.emplace(path, root);
+  reading.inOrder.push_back(newRef(root));
+  return true;
 }
 
 Reading* current(AtspiAccessible* accessible, bool takeIfNone) {
@@ -457,12 +503,13 @@ Reading* current(AtspiAccessible* accessible, bool takeIfNone) {
   auto reading = std::make_unique<Reading>();
   // The match first: it has the toolkit create the accessibles of everything, which the cache
   // lists only once they exist.
-  if (!matchDescendants(app->root, *reading) || !readCache(app->root, *reading)) {
+  if (matchDescendants(app->root, *reading) && readCache(app->root, *reading)) {
+    linkChildren(*reading);
+    readFrames(app->root, *reading);
+  } else if (!startFromRoot(app->root, *reading)) {
     if (answering(accessible)) unreadable().insert(app->bus_name);
     return nullptr;
   }
-  linkChildren(*reading);
-  readFrames(app->root, *reading);
   completeChildren(app->root, *reading);
   // Its lifetime starts once it is complete: a large tree takes longer to read than to walk.
   reading->taken = Clock::now();

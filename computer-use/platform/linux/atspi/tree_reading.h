@@ -12,10 +12,13 @@
 // the reading level by level, again in calls sent together: the children, then what the cache
 // would have said of the ones the reading lacks.
 //
+// A toolkit that offers neither the match nor the cache (GTK 4, Qt 5) is read the same way from
+// its application's root down, level by level; without libatspi's maker of proxies, which that
+// needs, it is walked call by call.
+//
 // A reading is taken when children are first asked for, serves for readingLifetime (about one
 // walk, so a caller that polls the tree still sees it change), and is dropped whenever this
-// process acts on the application. A toolkit without the cache, or an object the reading does
-// not know, is read call by call as before.
+// process acts on the application. An object the reading does not know is read call by call.
 
 #include <atspi/atspi.h>
 
