@@ -80,12 +80,17 @@ std::optional<Rect> sliderGrip(const Pixels& image, const Rect& extents, bool ve
   }
   if (!best) return std::nullopt;
 
-  // A square as thick as the trough, at least two pixels wide so that it counts as shown.
+  // A square as thick as the trough, at least two pixels wide so that it counts as shown. The
+  // knob is the slider's thickest part, its extents sized to hold it around the trough: it
+  // travels the trough's length less the distance to the nearer edge across at either end.
   const double side = std::min<double>(std::max(best->thickness(), 2), s1 - s0);
-  const double across = std::clamp(best->first + best->thickness() / 2.0 - side / 2, double(s0), s1 - side);
-  const double low = best->start, high = best->end + 1 - side;
-  if (high < low) return std::nullopt;
-  const double along = fraction ? low + std::clamp(*fraction, 0.0, 1.0) * (high - low) : (low + high) / 2;
+  if (best->end + 1 - best->start < side) return std::nullopt;
+  const double middle = best->first + best->thickness() / 2.0;
+  const double across = std::clamp(middle - side / 2, double(s0), s1 - side);
+  const double inset = std::max(side / 2, std::min(middle - s0, s1 - middle));
+  double low = best->start + inset, high = best->end + 1 - inset;
+  if (high < low) low = high = (best->start + best->end + 1) / 2.0;
+  const double along = (fraction ? low + std::clamp(*fraction, 0.0, 1.0) * (high - low) : (low + high) / 2) - side / 2;
   if (vertical) return Rect{{across, along}, {side, side}};
   return Rect{{along, across}, {side, side}};
 }
