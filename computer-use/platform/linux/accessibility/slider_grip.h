@@ -11,11 +11,12 @@
 namespace platform::linux_desktop {
 
 // The slider's grip in the window's image, whose pixels are those of the window's frame: a
-// square on the trough, the lines across the long axis that differ from the slider's background
-// over at least half its length, at `fraction` of the trough's length from its start (its
-// middle without one), which is where the knob of a value that far from the minimum is drawn.
-// None when the extents hold no such trough within the image. The square lies inside the
-// extents.
+// square on the trough (the lines across the long axis that differ from the slider's background
+// over at least half its length), `fraction` of the way along the knob's travel (its middle
+// without one), where the knob of a value that far from the minimum is drawn. The knob travels
+// the trough less, at either end, the distance from the trough's middle line to the extents'
+// nearer edge across. None when the extents hold no such trough within the image. The square
+// lies inside the extents.
 std::optional<Rect> sliderGrip(const Pixels& image, const Rect& extents, bool vertical, std::optional<double> fraction);
 
 }  // namespace platform::linux_desktop

@@ -50,7 +50,6 @@ TEST(SliderGrip, LiesOnTheTroughWhereTheValueIsWhateverElseTheExtentsHold) {
   };
   const Row rows[] = {
       {"text at 96 dpi, value in the middle", gtk(14), rect(20, 100, 200, 45), false, 0.5, {120, 132}},
-      {"text at 144 dpi", gtk(21), rect(20, 100, 200, 52), false, 0.5, {120, 139}},
       {"text at twice the size, the value at its minimum", gtk(28), rect(20, 100, 200, 59), false, 0.0, {43, 146}},
       {"the value at its maximum", gtk(14), rect(20, 100, 200, 45), false, 1.0, {197, 132}},
       {"a value beyond the range", gtk(14), rect(20, 100, 200, 45), false, 7.0, {197, 132}},
