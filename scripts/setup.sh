@@ -20,8 +20,9 @@ packages=(
   # and their scanner, the keyboard maps' library, KWin's fake-input protocol
   libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev libxkbcommon-dev plasma-wayland-protocols
   # the demo's headless desktop (also the tests'): X server, window manager, compositor, session
-  # bus with the accessibility bus, the third-party application it shows
-  xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples
+  # bus with the accessibility bus, the third-party application it shows, the settings manager
+  # that serves GTK a scaled desktop's text size
+  xvfb openbox dbus-x11 at-spi2-core xcompmgr x11-utils gtk-3-examples xsettingsd
   # the demo's microphone and spoken sample (also the tests')
   pulseaudio pulseaudio-utils libasound2-plugins festival festvox-us-slt-hts sox
 )

@@ -5,7 +5,8 @@
 # Options before the command set the desktop up as users' are:
 #   --wm openbox|fluxbox|none   the window manager (openbox)
 #   --screen WIDTHxHEIGHT       the screen's size in pixels (1280x800)
-#   --dpi N                     Xft.dpi in the X resources, which toolkits scale their text by
+#   --dpi N                     the text's dots per inch: Xft.dpi in the X resources (Qt's, Tk's)
+#                               and Xft/DPI of an XSETTINGS manager (GTK's, as desktops serve it)
 # Inside, the command finds DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and HOME
 # (all private), ALSA's default devices routed to the null sinks, and
 # TEST_PULSE_SERVER (for paplay -s ... -d virt), TEST_RUN_DIR and TEST_WINDOW_MANAGER for the
@@ -63,7 +64,16 @@ pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/bus"
 for _ in $(seq 100); do [ -S "$RUN/bus" ] && break; sleep 0.05; done
 
-[ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -merge
+if [ -n "$dpi" ]; then
+  echo "Xft.dpi: $dpi" | xrdb -merge
+  # GTK reads the text's scale from XSETTINGS alone, in 1024ths of a dot per inch. Applications
+  # started before the manager owns its selection keep 96.
+  echo "Xft/DPI $((dpi * 1024))" > "$RUN/xsettingsd.conf"
+  xsettingsd -c "$RUN/xsettingsd.conf" >"$RUN/xsettingsd.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q 'Took ownership' "$RUN/xsettingsd.log" && break; sleep 0.05; done
+  grep -q 'Took ownership' "$RUN/xsettingsd.log" || { echo "$0: xsettingsd did not start" >&2; exit 1; }
+fi
 case "$wm" in
   openbox) openbox --sm-disable >/dev/null 2>&1 & pids+=($!) ;;
   fluxbox) fluxbox >/dev/null 2>&1 & pids+=($!) ;;

@@ -1,11 +1,13 @@
 #include "platform/linux/accessibility/attribute_reads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <map>
 
 #include "platform/ax_constants.h"
 #include "platform/linux/accessibility/application_windows.h"
+#include "platform/linux/accessibility/slider_grip.h"
 #include "platform/linux/accessibility/switch.h"
 #include "platform/linux/atspi/gtk4.h"
 #include "platform/linux/atspi/registry.h"
@@ -251,12 +253,65 @@ AXError copyObjectAttribute(const E& e, std::initializer_list<const char*> names
   return AXErrorCode::noValue;
 }
 
+// How far from its minimum the value is, as a share of the range; none without a range.
+std::optional<double> valueFraction(const E& e) {
+  auto value = interfaceOf(e, ATSPI_DBUS_INTERFACE_VALUE, ATSPI_TYPE_VALUE, atspi_accessible_get_value_iface);
+  double low = 0, high = 0, current = 0;
+  if (!value || !ask(e.accessible(), [&](GError** err) {
+        low = atspi_value_get_minimum_value(value.get(), err);
+        if (!*err) high = atspi_value_get_maximum_value(value.get(), err);
+        if (!*err) current = atspi_value_get_current_value(value.get(), err);
+      }))
+    return std::nullopt;
+  if (!(high > low)) return std::nullopt;
+  return (current - low) / (high - low);
+}
+
+// The window's image, kept a moment: the sliders of one window, and the position and size of one
+// slider, are read one after the other.
+std::optional<Pixels> windowImage(uint32_t id) {
+  using Clock = std::chrono::steady_clock;
+  struct Kept {
+    uint32_t id;
+    Clock::time_point taken;
+    std::optional<Pixels> pixels;
+  };
+  static std::optional<Kept> kept;
+  if (!kept || kept->id != id || Clock::now() - kept->taken > std::chrono::seconds(2))
+    kept = Kept{id, Clock::now(), displayServer().windowPixels(id, 1.0)};
+  return kept->pixels;
+}
+
+// A slider is where a press takes hold of it, as its window's pixels show the trough; its extents
+// where they do not.
+Rect sliderFrame(const E& e, const Rect& extents) {
+  auto window = windowAncestor(e);
+  auto id = window ? pairedToplevel(*atspiElement(window)) : std::nullopt;
+  auto toplevel = id ? displayServer().toplevel(*id) : std::nullopt;
+  if (!toplevel || !toplevel->placement) return extents;
+  const Rect frame = toplevel->placement->frame;
+  auto image = windowImage(*id);
+  if (!image || image->width <= 0 || frame.size.width <= 0) return extents;
+  const double perPixel = frame.size.width / image->width;
+  const Rect inImage{{(extents.origin.x - frame.origin.x) / perPixel, (extents.origin.y - frame.origin.y) / perPixel},
+                     {extents.size.width / perPixel, extents.size.height / perPixel}};
+  auto bits = states(e);
+  const bool vertical = bits && hasState(*bits, ATSPI_STATE_VERTICAL);
+  // Toolkits put a vertical slider's minimum at the top or at the bottom: its trough's middle
+  // is on it either way, and a press there moves the knob in those that warp it to the pointer.
+  auto grip = sliderGrip(*image, inImage, vertical, vertical ? std::nullopt : valueFraction(e));
+  if (!grip) return extents;
+  return Rect{{frame.origin.x + grip->origin.x * perPixel, frame.origin.y + grip->origin.y * perPixel},
+              {grip->size.width * perPixel, grip->size.height * perPixel}};
+}
+
 enum class FramePart { position, size, both };
 
 AXError copyFrame(const E& e, FramePart part, Value* out) {
   // A window is the frame its image is captured from, whatever part of it the toolkit reports. A
   // size read right after the position reuses its answer.
   auto frame = isWindow(e) ? windowFrame(e) : frameOf(e, part == FramePart::size);
+  if (frame && roleOf(e) == ATSPI_ROLE_SLIDER) frame = sliderFrame(e, *frame);
   if (!frame) return AXErrorCode::noValue;
   switch (part) {
     case FramePart::position: *out = frame->origin; break;

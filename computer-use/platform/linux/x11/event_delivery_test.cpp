@@ -173,8 +173,9 @@ TEST_F(Background, ADragMovesTheSlider) {
   Rect f{*attr(*ax, slider, "AXPosition").get<Point>(), *attr(*ax, slider, "AXSize").get<Size>()};
   Rect frame = frameOf(app->windowId);
   auto inWindow = [&](Point p) { return Point{p.x - frame.origin.x, p.y - frame.origin.y}; };
+  // The slider's frame is where a press takes hold of it: the drag goes on to the window's edge.
   Point from{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
-  Point to{f.origin.x + f.size.width - 2, from.y};
+  Point to{frame.origin.x + frame.size.width - 5, from.y};
   ++group;
   post(CGEventType::mouseMoved, from, inWindow(from));
   post(CGEventType::leftMouseDown, from, inWindow(from));
