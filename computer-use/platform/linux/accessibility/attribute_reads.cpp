@@ -255,51 +255,75 @@ AXError copyObjectAttribute(const E& e, std::initializer_list<const char*> names
 
 // How far from its minimum the value is, as a share of the range; none without a range.
 std::optional<double> valueFraction(const E& e) {
-  auto value = interfaceOf(e, ATSPI_DBUS_INTERFACE_VALUE, ATSPI_TYPE_VALUE, atspi_accessible_get_value_iface);
   double low = 0, high = 0, current = 0;
-  if (!value || !ask(e.accessible(), [&](GError** err) {
-        low = atspi_value_get_minimum_value(value.get(), err);
-        if (!*err) high = atspi_value_get_maximum_value(value.get(), err);
-        if (!*err) current = atspi_value_get_current_value(value.get(), err);
-      }))
-    return std::nullopt;
+  if (const ReadObject* read = readObject(e.accessible());
+      read && read->minimumValue && read->maximumValue && read->currentValue) {
+    low = *read->minimumValue, high = *read->maximumValue, current = *read->currentValue;
+  } else {
+    auto value = interfaceOf(e, ATSPI_DBUS_INTERFACE_VALUE, ATSPI_TYPE_VALUE, atspi_accessible_get_value_iface);
+    if (!value || !ask(e.accessible(), [&](GError** err) {
+          low = atspi_value_get_minimum_value(value.get(), err);
+          if (!*err) high = atspi_value_get_maximum_value(value.get(), err);
+          if (!*err) current = atspi_value_get_current_value(value.get(), err);
+        }))
+      return std::nullopt;
+  }
   if (!(high > low)) return std::nullopt;
   return (current - low) / (high - low);
 }
 
-// The window's image, kept a moment: the sliders of one window, and the position and size of one
-// slider, are read one after the other.
-std::optional<Pixels> windowImage(uint32_t id) {
-  using Clock = std::chrono::steady_clock;
-  struct Kept {
-    uint32_t id;
-    Clock::time_point taken;
-    std::optional<Pixels> pixels;
-  };
-  static std::optional<Kept> kept;
-  if (!kept || kept->id != id || Clock::now() - kept->taken > std::chrono::seconds(2))
-    kept = Kept{id, Clock::now(), displayServer().windowPixels(id, 1.0)};
-  return kept->pixels;
+// A window's frame and image, kept a moment: the sliders of a window, and the position and size
+// of one slider, are read one after the other.
+struct WindowImage {
+  int32_t pid = 0;
+  uint32_t id = 0;
+  std::chrono::steady_clock::time_point taken;
+  Rect frame;
+  std::optional<Pixels> pixels;
+};
+std::optional<WindowImage>& keptImage() {
+  static std::optional<WindowImage> kept;
+  return kept;
+}
+bool fresh(const WindowImage& image) {
+  return std::chrono::steady_clock::now() - image.taken < std::chrono::seconds(2);
+}
+
+// The image of the slider's window: the one kept when the slider lies in it (finding a slider's
+// window asks the application for every ancestor, a millisecond or more a slider), else its own.
+const WindowImage* windowImageOf(const E& e, const Rect& extents) {
+  auto& kept = keptImage();
+  const Rect& in = kept ? kept->frame : extents;
+  if (kept && fresh(*kept) && kept->pid == e.pid() && extents.origin.x >= in.origin.x &&
+      extents.origin.y >= in.origin.y && extents.origin.x + extents.size.width <= in.origin.x + in.size.width &&
+      extents.origin.y + extents.size.height <= in.origin.y + in.size.height)
+    return &*kept;
+  auto window = windowAncestor(e);
+  auto id = window ? pairedToplevel(*atspiElement(window)) : std::nullopt;
+  if (!id) return nullptr;
+  if (kept && fresh(*kept) && kept->id == *id) return &*kept;
+  auto toplevel = displayServer().toplevel(*id);
+  if (!toplevel || !toplevel->placement) return nullptr;
+  kept = WindowImage{e.pid(), *id, std::chrono::steady_clock::now(), toplevel->placement->frame,
+                     displayServer().windowPixels(*id, 1.0)};
+  return &*kept;
 }
 
 // A slider is where a press takes hold of it, as its window's pixels show the trough; its extents
 // where they do not.
 Rect sliderFrame(const E& e, const Rect& extents) {
-  auto window = windowAncestor(e);
-  auto id = window ? pairedToplevel(*atspiElement(window)) : std::nullopt;
-  auto toplevel = id ? displayServer().toplevel(*id) : std::nullopt;
-  if (!toplevel || !toplevel->placement) return extents;
-  const Rect frame = toplevel->placement->frame;
-  auto image = windowImage(*id);
-  if (!image || image->width <= 0 || frame.size.width <= 0) return extents;
-  const double perPixel = frame.size.width / image->width;
+  const WindowImage* shown = windowImageOf(e, extents);
+  if (!shown || !shown->pixels || shown->pixels->width <= 0 || shown->frame.size.width <= 0) return extents;
+  const Rect& frame = shown->frame;
+  const Pixels& image = *shown->pixels;
+  const double perPixel = frame.size.width / image.width;
   const Rect inImage{{(extents.origin.x - frame.origin.x) / perPixel, (extents.origin.y - frame.origin.y) / perPixel},
                      {extents.size.width / perPixel, extents.size.height / perPixel}};
   auto bits = states(e);
   const bool vertical = bits && hasState(*bits, ATSPI_STATE_VERTICAL);
   // Toolkits put a vertical slider's minimum at the top or at the bottom: its trough's middle
   // is on it either way, and a press there moves the knob in those that warp it to the pointer.
-  auto grip = sliderGrip(*image, inImage, vertical, vertical ? std::nullopt : valueFraction(e));
+  auto grip = sliderGrip(image, inImage, vertical, vertical ? std::nullopt : valueFraction(e));
   if (!grip) return extents;
   return Rect{{frame.origin.x + grip->origin.x * perPixel, frame.origin.y + grip->origin.y * perPixel},
               {grip->size.width * perPixel, grip->size.height * perPixel}};

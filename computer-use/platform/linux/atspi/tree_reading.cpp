@@ -241,13 +241,20 @@ int sendContents(CallBatch& batch, const std::string& path, Node& node, dbus_int
     ++sent;
   }
   if (value) {
-    batch.getProperty(path, ATSPI_DBUS_INTERFACE_VALUE, "CurrentValue", [&node](DBusMessageIter* content) {
-      if (dbus_message_iter_get_arg_type(content) != DBUS_TYPE_DOUBLE) return;
-      double current = 0;
-      dbus_message_iter_get_basic(content, &current);
-      node.currentValue = current;
-    });
-    ++sent;
+    auto number = [&](const char* property, std::optional<double>& field) {
+      batch.getProperty(path, ATSPI_DBUS_INTERFACE_VALUE, property, [&field](DBusMessageIter* content) {
+        if (dbus_message_iter_get_arg_type(content) != DBUS_TYPE_DOUBLE) return;
+        double read = 0;
+        dbus_message_iter_get_basic(content, &read);
+        field = read;
+      });
+      ++sent;
+    };
+    number("CurrentValue", node.currentValue);
+    if (node.role == ATSPI_ROLE_SLIDER) {
+      number("MinimumValue", node.minimumValue);
+      number("MaximumValue", node.maximumValue);
+    }
   }
   if (labels) {
     batch.send(batch.message(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetAttributes", DBUS_TYPE_INVALID), "a{ss}",

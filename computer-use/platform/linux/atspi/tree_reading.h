@@ -58,10 +58,13 @@ struct ReadObject {
   // On the screen; none for windows, objects not showing and when no answer came.
   std::optional<AtspiRect> extents;
   // Read with the frames of the objects showing, where a walk asks for them: the whole text of a
-  // text object, the current value of a value object, and for a control without a name or
-  // description its object attributes and identifier. None where not read.
+  // text object, the current value of a value object (and a slider's range, which says where
+  // its knob is drawn), and for a control without a name or description its object attributes
+  // and identifier. None where not read.
   std::optional<std::string> text;
   std::optional<double> currentValue;
+  std::optional<double> minimumValue;
+  std::optional<double> maximumValue;
   std::optional<std::map<std::string, std::string>> attributes;
   std::optional<std::string> accessibleId;
 
