@@ -59,12 +59,26 @@ row "apps, whole process" "$apps" "-" "-" "< 20 ms" "start-up alone (help): $hel
 row "help" "$help" "-" "-" "< 10 ms"
 row "screenshot (gtk3-widget-factory)" "$shot" "import -window $import" "$(ratio "$import" "$shot")x faster" ">= 2x faster (3x)" \
   "reading the tree alone (collect): $collect ms, against half of import: $(half "$import") ms"
+row "screenshot beyond its tree read" "$(awk -v a="$shot" -v b="$collect" 'BEGIN {if (a > 0 && b > 0) printf "%.1f", a - b}')" \
+  "-" "-" "<= 15 ms"
 row "collect() of the same window" "$collect" "pyatspi walk $pyatspi" "$(ratio "$pyatspi" "$collect")x faster" ">= 3x faster"
 row "click --index (AXPress)" "$click" "xdotool click $xclick" "-" "< 40 ms"
 row "type --keys, per character" "$per_char" "the 8 ms pause" "-" "<= 8.8 ms"
 echo
 echo "each toolkit (screenshot and click --index, medians in ms):"
 sed -n '/^application/,$p' "$logs/toolkits.txt"
+# A column (3 screenshot, 4 click) of an application's row of that table.
+toolkit() { awk -v name="$1" -v column="$2" '$1 == name && $2 != "switched" {print $column; exit}' "$logs/toolkits.txt"; }
+echo
+row measure ours peer "ratio" target
+row --- --- --- --- ---
+row "GTK 4 click --index (gnome-calculator)" "$(toolkit gnome-calculator 4)" \
+  "gtk3-widget-factory $(toolkit gtk3-widget-factory 4)" \
+  "$(ratio "$(toolkit gnome-calculator 4)" "$(toolkit gtk3-widget-factory 4)")" "<= 1.5x"
+row "Qt screenshot (featherpad)" "$(toolkit featherpad 3)" "gtk3-widget-factory $(toolkit gtk3-widget-factory 3)" \
+  "$(ratio "$(toolkit featherpad 3)" "$(toolkit gtk3-widget-factory 3)")" "<= 1.5x"
+row "Chromium screenshot, 1,000 links" "$(toolkit chromium 3)" "firefox-esr $(toolkit firefox-esr 3)" \
+  "$(ratio "$(toolkit chromium 3)" "$(toolkit firefox-esr 3)")" "<= 1.5x"
 echo
 sed -n '/^time to ready/,/^word error rate/p' "$logs/dictate.txt"
 grep -v '^  ' "$logs/dictate_audio.txt"

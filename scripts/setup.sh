@@ -63,5 +63,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Without a file system sync after every file unpacked: a fresh machine's install took 140 s
+  # with them and 80 s without. The price: a power cut during the install may leave some of the
+  # files it unpacked empty (reinstall those packages then).
+  apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" >/dev/null
 fi
