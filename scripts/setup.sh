@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs; idempotent: installs only what is missing.
-# Usage: scripts/setup.sh [--demo]
-#   --demo  only what building the programs and the demo need (a new user's first result comes
-#           in minutes); without it, also what the tests and the benchmarks run: the compositors,
-#           the browsers, the office suite and the other applications they drive.
+# Usage: scripts/setup.sh [--build | --demo]
+#   --build  only what building the programs needs
+#   --demo   what building the programs and the demo need (a new user's first result comes in
+#            minutes); without either, also what the tests and the benchmarks run: the
+#            compositors, the browsers, the office suite and the other applications they drive.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,8 @@ packages=(
   # scaling of captured images (pixman); Wayland sessions: client library, protocol descriptions
   # and their scanner, the keyboard maps' library, KWin's fake-input protocol
   libwayland-dev libwayland-bin wayland-protocols libpixman-1-dev libxkbcommon-dev plasma-wayland-protocols
+)
+[ "${1:-}" = --build ] || packages+=(
   # the demo's headless desktop (also the tests'): X server, window manager, compositor, session
   # bus with the accessibility bus, the third-party application it shows, the settings manager
   # that serves GTK a scaled desktop's text size
@@ -26,7 +29,7 @@ packages=(
   # the demo's microphone and spoken sample (also the tests')
   pulseaudio pulseaudio-utils libasound2-plugins festival festvox-us-slt-hts sox
 )
-if [ "${1:-}" != --demo ]; then
+if [ $# -eq 0 ]; then
   packages+=(
     # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
     dpkg-dev file lintian
