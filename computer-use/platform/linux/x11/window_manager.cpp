@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "platform/linux/x11/connection.h"
 #include "platform/linux/x11/toplevels.h"
@@ -17,6 +19,15 @@ namespace {
 bool supports(const char* request) {
   static const auto supported = readCardinals(DefaultRootWindow(display()), atom("_NET_SUPPORTED"), XA_ATOM);
   return supported && std::find(supported->begin(), supported->end(), atom(request)) != supported->end();
+}
+
+// The window manager's name, as its check window gives it; none without one.
+std::optional<std::string> windowManagerName() {
+  auto check = readCardinals(DefaultRootWindow(display()), atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+  if (!check || check->empty()) return std::nullopt;
+  auto name =
+      propertyReply(requestProperty(static_cast<Window>(check->front()), atom("_NET_WM_NAME"), atom("UTF8_STRING")));
+  return name ? std::optional(name->bytes) : std::nullopt;
 }
 
 // A window that is never mapped, watched for the property the window manager sets on it.
@@ -76,11 +87,12 @@ bool windowManagerRoundTrip(double seconds) {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   Display* d = display();
   if (d == nullptr) return false;
-  // Some managers list the request and never answer it (fluxbox 1.3): one that let a short wait
-  // pass unanswered is not waited for again in the run, and the server's own round trip is all
-  // the proof there is, as without a manager.
+  // Some managers list the request and never answer it: one that let a short wait pass
+  // unanswered is not waited for again in the run, and the server's own round trip is all the
+  // proof there is, as without a manager. Fluxbox (1.3) is known not to answer: waiting for it
+  // cost each of its acting runs a quarter of a second.
   constexpr double answerSeconds = 0.25;
-  static bool answers = supports("_NET_REQUEST_FRAME_EXTENTS");
+  static bool answers = supports("_NET_REQUEST_FRAME_EXTENTS") && windowManagerName() != "Fluxbox";
   if (!answers) {
     XSync(d, False);
     return false;
