@@ -6,6 +6,10 @@
 #            minutes); without either, also what the tests and the benchmarks run: the
 #            compositors, the browsers, the office suite and the other applications they drive.
 set -euo pipefail
+case "${1:-}" in
+  "" | --build | --demo) ;;
+  *) echo "usage: $0 [--build | --demo]" >&2; exit 2 ;;
+esac
 
 packages=(
   # build

@@ -30,6 +30,12 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Whether the point lies in the rectangle: its left and top edges in, its right and bottom out,
+// so that rectangles side by side share no point.
+inline bool contains(const Rect& r, Point p) {
+  return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
+}
+
 // One user-interface object of another process. Backends derive from it; the core only
 // holds it through AXUIElement.
 class ElementObject {

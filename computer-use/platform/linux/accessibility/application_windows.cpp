@@ -15,10 +15,6 @@
 namespace platform::linux_desktop {
 namespace {
 
-bool contains(const Rect& r, int x, int y) {
-  return x >= r.origin.x && y >= r.origin.y && x < r.origin.x + r.size.width && y < r.origin.y + r.size.height;
-}
-
 std::optional<std::string> name(const AtspiElement& element) {
   gchar* text = nullptr;
   ask(element.accessible(), [&](GError** e) { text = atspi_accessible_get_name(element.accessible(), e); });
@@ -162,7 +158,7 @@ AXUIElement elementAt(const AtspiElement& application, int x, int y) {
   const Toplevels desktop = desktopNow();
   const Toplevel* top = nullptr;
   for (const Toplevel& t : desktop.windows)
-    if (t.shown && t.placement && contains(t.placement->frame, x, y)) {
+    if (t.shown && t.placement && contains(t.placement->frame, Point{double(x), double(y)})) {
       top = &t;
       break;
     }

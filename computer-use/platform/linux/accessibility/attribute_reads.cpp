@@ -289,15 +289,13 @@ bool fresh(const WindowImage& image) {
   return std::chrono::steady_clock::now() - image.taken < std::chrono::seconds(2);
 }
 
-// The image of the slider's window: the one kept when the slider lies in it (finding a slider's
-// window asks the application for every ancestor, a millisecond or more a slider), else its own.
+// The image of the slider's window: the one kept when the slider's middle lies in it (finding a
+// slider's window asks the application for every ancestor, a millisecond or more a slider), else
+// its own.
 const WindowImage* windowImageOf(const E& e, const Rect& extents) {
   auto& kept = keptImage();
-  const Rect& in = kept ? kept->frame : extents;
-  if (kept && fresh(*kept) && kept->pid == e.pid() && extents.origin.x >= in.origin.x &&
-      extents.origin.y >= in.origin.y && extents.origin.x + extents.size.width <= in.origin.x + in.size.width &&
-      extents.origin.y + extents.size.height <= in.origin.y + in.size.height)
-    return &*kept;
+  const Point middle{extents.origin.x + extents.size.width / 2, extents.origin.y + extents.size.height / 2};
+  if (kept && fresh(*kept) && kept->pid == e.pid() && contains(kept->frame, middle)) return &*kept;
   auto window = windowAncestor(e);
   auto id = window ? pairedToplevel(*atspiElement(window)) : std::nullopt;
   if (!id) return nullptr;

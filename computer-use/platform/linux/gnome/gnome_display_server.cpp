@@ -45,10 +45,6 @@ struct Connection {
   gnome::Greeting greeting = gnome::Greeting::silent;
 };
 
-bool contains(const Rect& r, Point p) {
-  return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
-}
-
 class GnomeServer : public GnomeDisplayServer {
  public:
   explicit GnomeServer(std::unique_ptr<DisplayServer> xwayland) : x_(std::move(xwayland)) {}

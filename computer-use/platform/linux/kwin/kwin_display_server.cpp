@@ -41,10 +41,6 @@ struct Connection {
   std::unique_ptr<compositor::SessionBus> bus;
 };
 
-bool contains(const Rect& r, Point p) {
-  return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
-}
-
 class KWinServer : public DisplayServer {
  public:
   explicit KWinServer(std::unique_ptr<DisplayServer> xwayland) : x_(std::move(xwayland)) {}

@@ -315,11 +315,7 @@ class SwayDisplayServer : public DisplayServer {
 
   // Whether the point is in the view and no other view is drawn over it there.
   static bool onTop(const sway::Tree& tree, const sway::View& view, Point p) {
-    auto inside = [&](const Rect& r) {
-      return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width &&
-             p.y < r.origin.y + r.size.height;
-    };
-    if (!view.visible || !inside(view.area)) return false;
+    if (!view.visible || !contains(view.area, p)) return false;
     sway::View spot = view;
     spot.area = Rect{p, {1, 1}};
     return !tree.covered(spot);

@@ -117,9 +117,7 @@ bool onTop(Window target, int x, int y) {
   if (!desktop) return false;
   for (const Toplevel& t : desktop->windows) {
     if (!t.shown || !t.placement) continue;
-    const Rect& f = t.placement->frame;
-    if (x >= f.origin.x && y >= f.origin.y && x < f.origin.x + f.size.width && y < f.origin.y + f.size.height)
-      return t.id == target;
+    if (contains(t.placement->frame, Point{double(x), double(y)})) return t.id == target;
   }
   return false;
 }
