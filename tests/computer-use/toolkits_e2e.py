@@ -282,8 +282,8 @@ FORM_PAGE = "file://" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 
 class BrowserTask:
-    """The form page of fixtures/form.html, which writes what happened into its last paragraph;
-    mixed into a Behind case per browser."""
+    """The form page of fixtures/form.html, which writes what happened into its status paragraph
+    and has 600 links below the form; mixed into a Behind case per browser."""
 
     name = None  # what a person calls the browser
     switched_on = False  # started without accessibility: the first command switches it on
@@ -303,6 +303,10 @@ class BrowserTask:
         send = self.line("Button", "Send order")
         shot = self.shot()
         self.assertIn("Nothing happened yet.", shot["text"])
+        # Of the links, those on the screen are listed, in the page's order.
+        links = [desktop.Line(text).label for text in shot["elements"] if desktop.Line(text).role == "Link"]
+        self.assertEqual(links[:3], ["Link 1", "Link 2", "Link 3"], shot["elements"])
+        self.assertNotIn("Link 600", links)
         r, g, b, _ = read_png(shot["png"]).pixel(send.x, send.y)
         self.assertTrue(r > 200 and 90 < g < 170 and b < 60, (r, g, b))  # the orange button
         self.assertEqual(self.act("click", "--index", str(self.line("CheckBox", "Gift wrap").index))["via"],

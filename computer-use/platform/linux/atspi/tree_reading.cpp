@@ -193,13 +193,25 @@ bool matchDescendants(AtspiAccessible* root, Reading& reading) {
   return true;
 }
 
-// Each object under its parent, in the order the application lists them. The children of an
-// object with more than anyone could look through are left out: the walk takes the visible ones.
+// Each object under its parent, in the order the application lists them. What lies under an
+// object with more children than anyone could look through is left out, down to the leaves (a
+// page's thousand links and their texts): the walk takes the visible ones, and the reading
+// would otherwise ask for the frames of all of them.
 void linkChildren(Reading& reading) {
-  std::erase_if(reading.nodes, [&](const auto& entry) {
-    auto parent = reading.nodes.find(entry.second.parent);
-    return parent != reading.nodes.end() && parent->second.childCount > seenChildrenLimit;
-  });
+  std::unordered_map<std::string, bool> crowded;  // by path: lies under such an object
+  auto underCrowd = [&](const std::string& path, auto& self) -> bool {
+    auto known = crowded.find(path);
+    if (known != crowded.end()) return known->second;
+    crowded[path] = false;  // an object its application lists among its own ancestors ends the climb
+    auto node = reading.nodes.find(path);
+    if (node == reading.nodes.end()) return false;
+    auto parent = reading.nodes.find(node->second.parent);
+    const bool under = parent != reading.nodes.end() &&
+                       (parent->second.childCount > seenChildrenLimit || self(parent->first, self));
+    return crowded[path] = under;
+  };
+  for (const auto& [path, node] : reading.nodes) underCrowd(path, underCrowd);
+  std::erase_if(reading.nodes, [&](const auto& entry) { return crowded.at(entry.first); });
   for (const auto& proxy : reading.inOrder) {
     auto node = reading.nodes.find(pathOf(proxy.get()));
     if (node == reading.nodes.end()) continue;
@@ -365,16 +377,17 @@ void askFields(CallBatch& batch, const std::string& path, Node& node, int& answe
 }
 
 // The proxies of children by path. A view that manages its descendants keeps them out of the
-// application's match, so then the parent's own match is asked for, once. None when a child
-// stays unknown.
+// application's match, so then the parent's own match is asked for, once; a reading from the
+// root, or of children the match was not asked for, makes them from their paths. None when a
+// child stays unknown.
 std::optional<std::vector<AtspiAccessible*>> proxiesOf(AtspiAccessible* root, Reading& reading,
                                                        const std::string& parent,
-                                                       const std::vector<std::string>& paths) {
+                                                       const std::vector<std::string>& paths, bool make) {
   std::vector<AtspiAccessible*> children;
   bool matched = false;
   for (const std::string& path : paths) {
     auto proxy = reading.proxies.find(path);
-    if (proxy == reading.proxies.end() && reading.fromRoot && !path.empty()) {
+    if (proxy == reading.proxies.end() && make && !path.empty()) {
       if (AtspiAccessible* made = refAccessible()(ATSPI_OBJECT(root)->app->bus_name, path.c_str())) {
         reading.inOrder.emplace_back(made);
         proxy = reading.proxies.emplace(path, made).first;
@@ -389,18 +402,74 @@ std::optional<std::vector<AtspiAccessible*>> proxiesOf(AtspiAccessible* root, Re
   return children;
 }
 
-// Completes the children the cache does not list in full (an application's windows, menus, the
-// cells of a view that manages its descendants), level by level, each level in rounds of calls
-// sent together: the child counts the cache does not give, every child's reference, what the
-// cache would have said of the children the reading lacks, and their frames. A walk visits them all, so
-// nothing is read that it would not ask for. Children that cannot be told this way are left to
-// be read call by call.
-void completeChildren(AtspiAccessible* root, Reading& reading) {
+// Asks for the paths of the parent's children from index first on, count of them, into paths.
+void sendChildPaths(CallBatch& batch, AtspiAccessible* root, const std::string& parent, int first, int count,
+                    std::vector<std::string>& paths) {
+  paths.assign(static_cast<size_t>(count), "");
+  for (dbus_int32_t i = 0; i < count; ++i) {
+    const dbus_int32_t index = first + i;
+    auto call = batch.message(parent, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32, &index,
+                              DBUS_TYPE_INVALID);
+    // A child served by another application (an embedded one) is left to the walk.
+    batch.send(std::move(call), "(so)", [&paths, i, root](DBusMessageIter* arguments) {
+      if (referenceBus(arguments) == ATSPI_OBJECT(root)->app->bus_name) paths[i] = referencePath(arguments);
+    });
+  }
+}
+
+// Children added to a reading whose fields are being asked for; the answers count into it, so it
+// never grows past what it was made for.
+struct Added {
+  std::string path;
+  Node* node;
+  int answered = 0;
+};
+struct AddedChildren : std::vector<Added> {
+  AddedChildren() { reserve(maxBatchedCalls / askedFields); }
+};
+
+// Adds the children the reading lacks under the parent and asks for their fields in the batch.
+void adopt(AtspiAccessible* root, Reading& reading, CallBatch& batch, const std::string& parent,
+           const std::vector<AtspiAccessible*>& children, AddedChildren& added) {
+  for (AtspiAccessible* child : children) {
+    if (reading.nodes.count(pathOf(child)) || added.size() == added.capacity()) continue;
+    auto it = reading.nodes.try_emplace(pathOf(child)).first;
+    it->second.parent = parent;
+    it->second.shown = shownState(root);
+    added.push_back({it->first, &it->second});
+    askFields(batch, it->first, it->second, added.back().answered);
+  }
+}
+
+// Once the fields have come: what did not all come is read call by call, and so are the states
+// and frame of a window, which change under a walk; the rest have their frames asked for in the
+// batch. The paths of those with children still to read.
+std::vector<std::string> settle(AtspiAccessible* root, Reading& reading, CallBatch& batch,
+                                const AddedChildren& added) {
+  std::vector<std::string> open;
+  for (const Added& child : added) {
+    Node& node = *child.node;
+    if (child.answered != askedFields) {
+      reading.nodes.erase(child.path);
+      continue;
+    }
+    if (isWindowRole(node.role)) node.states.reset();
+    sendFrame(batch, child.path, node, wholeTextEnd(root));
+    node.childrenKnown = node.childCount == 0;
+    if (!node.childrenKnown) open.push_back(child.path);
+  }
+  return open;
+}
+
+// Completes the children of the open objects that the reading does not list in full (an
+// application's windows, menus, the cells of a view that manages its descendants), level by
+// level, each level in rounds of calls sent together: the child counts the cache does not give,
+// every child's reference, what the cache would have said of the children the reading lacks, and
+// their frames. A walk visits them all, so nothing is read that it would not ask for. Children
+// that cannot be told this way are left to be read call by call.
+void completeChildren(AtspiAccessible* root, Reading& reading, std::vector<std::string> open) {
   // Deep enough for a whole window read from the root (GTK 4's buttons sit 14 levels down).
   constexpr int maxLevels = 24;
-  std::vector<std::string> open;
-  for (const auto& [path, node] : reading.nodes)
-    if (!node.childrenKnown) open.push_back(path);
   for (int level = 0; level < maxLevels && !open.empty(); ++level) {
     CallBatch batch(root);
     for (const std::string& path : open) {
@@ -417,60 +486,25 @@ void completeChildren(AtspiAccessible* root, Reading& reading) {
     size_t sent = 0;
     for (size_t k = 0; k < open.size(); ++k) {
       const int count = reading.nodes.at(open[k]).childCount;
-      // More children than fit on a screen are found by where they show, call by call.
+      // More children than fit on a screen are found by where they show.
       if (count < 0 || count > seenChildrenLimit || sent + count > maxBatchedCalls) continue;
-      paths[k].resize(count);
-      for (dbus_int32_t i = 0; i < count; ++i) {
-        auto call = batch.message(open[k], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", DBUS_TYPE_INT32, &i,
-                                  DBUS_TYPE_INVALID);
-        // A child served by another application (an embedded one) is left to the walk.
-        batch.send(std::move(call), "(so)", [&paths, k, i, root](DBusMessageIter* arguments) {
-          if (referenceBus(arguments) == ATSPI_OBJECT(root)->app->bus_name) paths[k][i] = referencePath(arguments);
-        });
-      }
+      sendChildPaths(batch, root, open[k], 0, count, paths[k]);
       sent += count;
     }
     batch.await();
 
-    struct Added {
-      std::string path;
-      Node* node;
-      int answered = 0;
-    };
-    std::vector<Added> added;
-    added.reserve(maxBatchedCalls / askedFields);  // the answers count into it
+    AddedChildren added;
     for (size_t k = 0; k < open.size(); ++k) {
       Node& node = reading.nodes.at(open[k]);
       if (node.childCount < 0 || paths[k].size() != static_cast<size_t>(node.childCount)) continue;
-      auto children = proxiesOf(root, reading, open[k], paths[k]);
+      auto children = proxiesOf(root, reading, open[k], paths[k], reading.fromRoot);
       if (!children) continue;
-      for (AtspiAccessible* child : *children) {
-        if (reading.nodes.count(pathOf(child)) || added.size() == added.capacity()) continue;
-        auto it = reading.nodes.try_emplace(pathOf(child)).first;
-        it->second.parent = open[k];
-        it->second.shown = shownState(root);
-        added.push_back({it->first, &it->second});
-        askFields(batch, it->first, it->second, added.back().answered);
-      }
+      adopt(root, reading, batch, open[k], *children, added);
       node.children = std::move(*children);
       node.childrenKnown = true;
     }
     batch.await();
-
-    // What did not all come is read call by call, and so are the states and frame of a window,
-    // which change under a walk.
-    open.clear();
-    for (const Added& child : added) {
-      Node& node = *child.node;
-      if (child.answered != askedFields) {
-        reading.nodes.erase(child.path);
-        continue;
-      }
-      if (isWindowRole(node.role)) node.states.reset();
-      sendFrame(batch, child.path, node, wholeTextEnd(root));
-      node.childrenKnown = node.childCount == 0;
-      if (!node.childrenKnown) open.push_back(child.path);
-    }
+    open = settle(root, reading, batch, added);
     batch.await();
   }
 }
@@ -517,7 +551,10 @@ Reading* current(AtspiAccessible* accessible, bool takeIfNone) {
     if (answering(accessible)) unreadable().insert(app->bus_name);
     return nullptr;
   }
-  completeChildren(app->root, *reading);
+  std::vector<std::string> open;
+  for (const auto& [path, node] : reading->nodes)
+    if (!node.childrenKnown) open.push_back(path);
+  completeChildren(app->root, *reading, std::move(open));
   // Its lifetime starts once it is complete: a large tree takes longer to read than to walk.
   reading->taken = Clock::now();
   slot = std::move(reading);
@@ -532,6 +569,26 @@ std::optional<std::vector<AtspiAccessible*>> readChildren(AtspiAccessible* acces
   auto it = reading->nodes.find(pathOf(accessible));
   if (it == reading->nodes.end() || !it->second.childrenKnown) return std::nullopt;
   return it->second.children;
+}
+
+std::optional<std::vector<AtspiAccessible*>> readChildRange(AtspiAccessible* parent, int first, int count) {
+  Reading* reading = current(parent, true);
+  if (reading == nullptr || refAccessible() == nullptr || count <= 0) return std::nullopt;
+  AtspiAccessible* root = ATSPI_OBJECT(parent)->app->root;
+  const std::string parentPath = pathOf(parent);
+  CallBatch batch(root);
+  std::vector<std::string> paths;
+  sendChildPaths(batch, root, parentPath, first, count, paths);
+  batch.await();
+  auto children = proxiesOf(root, *reading, parentPath, paths, true);
+  if (!children) return std::nullopt;
+  AddedChildren added;
+  adopt(root, *reading, batch, parentPath, *children, added);
+  batch.await();
+  auto open = settle(root, *reading, batch, added);
+  batch.await();
+  completeChildren(root, *reading, std::move(open));
+  return children;
 }
 
 const ReadObject* readObject(AtspiAccessible* ofApplication, const std::string& path) {

@@ -42,6 +42,12 @@ inline constexpr int seenChildrenLimit = 500;
 // less than readingLifetime ago, or else now when takeIfNone; none when no reading can tell them.
 std::optional<std::vector<AtspiAccessible*>> readChildren(AtspiAccessible* accessible, bool takeIfNone);
 
+// The children of an object whose children a reading leaves out (more than seenChildrenLimit),
+// from index first on, count of them, read into its application's reading with all that a walk
+// asks of them and of what lies under them, in calls sent together: their proxies (borrowed) in
+// the parent's order, or none when no reading can tell them.
+std::optional<std::vector<AtspiAccessible*>> readChildRange(AtspiAccessible* parent, int first, int count);
+
 // What a current reading holds of one object; null when no reading is at hand or the object
 // is not in it. Never reads.
 struct ReadObject {

@@ -67,6 +67,56 @@ std::optional<std::vector<AXUIElement>> visibleCells(const AtspiElement& element
   return result;
 }
 
+// A child by index with its frame: read in runs of children sent together where the
+// application's reading can take them, else call by call.
+class ChildrenFrom {
+ public:
+  ChildrenFrom(AtspiAccessible* parent, int count) : parent_(parent), count_(count) {}
+
+  struct Child {
+    GObjectPtr<AtspiAccessible> accessible;
+    std::optional<AtspiRect> frame;
+    bool hidden = false;  // by the reading's states: drawn nowhere
+  };
+
+  Child at(int index) {
+    if (!inRun(index) && !callByCall_) readRun(index);
+    Child child;
+    child.accessible = inRun(index) ? newRef(run_[static_cast<size_t>(index - first_)].get()) : childAt(parent_, index);
+    if (!child.accessible) return child;
+    const ReadObject* read = readObject(child.accessible.get());
+    if (read == nullptr) {
+      child.frame = extentsOf(child.accessible.get());
+    } else {
+      child.hidden = read->hidden();
+      if (read->extents && read->extents->width > 0 && read->extents->height > 0) child.frame = read->extents;
+    }
+    return child;
+  }
+
+ private:
+  // Children on a screen of a page or a list, with those around them.
+  static constexpr int runLength = 64;
+
+  bool inRun(int index) const { return index >= first_ && index - first_ < static_cast<int>(run_.size()); }
+
+  // A run the reading cannot take (a child served by another application) is not asked again.
+  void readRun(int index) {
+    run_.clear();
+    first_ = index;
+    auto read = readChildRange(parent_, index, std::min(runLength, count_ - index));
+    callByCall_ = !read;
+    if (read)
+      for (AtspiAccessible* child : *read) run_.push_back(newRef(child));
+  }
+
+  AtspiAccessible* parent_;
+  int count_;
+  int first_ = 0;
+  std::vector<GObjectPtr<AtspiAccessible>> run_;
+  bool callByCall_ = false;
+};
+
 // Children in screen order: the first whose frame reaches below the visible part's top is found
 // by halving, then the following ones are taken while they start above its bottom.
 std::vector<AXUIElement> childrenByPosition(const AtspiElement& element, const AtspiRect& shown, int count) {
@@ -82,13 +132,14 @@ std::vector<AXUIElement> childrenByPosition(const AtspiElement& element, const A
       high = middle;
   }
   std::vector<AXUIElement> result;
+  ChildrenFrom children(parent, count);
   for (int i = low; i < count && result.size() < static_cast<size_t>(visibleChildrenLimit) && answering(parent); ++i) {
-    auto child = childAt(parent, i);
-    if (!child) continue;
-    auto rect = extentsOf(child.get());
+    auto child = children.at(i);
+    if (!child.accessible || child.hidden) continue;
+    const auto& rect = child.frame;
     if (rect && rect->y >= shown.y + shown.height) break;
     if (rect && !overlaps(*rect, shown)) continue;
-    if (auto handle = wrap(child.release(), element.pid())) result.push_back(handle);
+    if (auto handle = wrap(child.accessible.release(), element.pid())) result.push_back(handle);
   }
   return result;
 }
