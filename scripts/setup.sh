@@ -3,8 +3,9 @@
 # Usage: scripts/setup.sh [--build | --demo]
 #   --build  only what building the programs needs
 #   --demo   what building the programs and the demo need (a new user's first result comes in
-#            minutes); without either, also what the tests and the benchmarks run: the
-#            compositors, the browsers, the office suite and the other applications they drive.
+#            minutes); without either, also what the tests and the benchmarks build and run: their
+#            fixture applications, the compositors, the browsers, the office suite and the other
+#            applications they drive.
 set -euo pipefail
 case "${1:-}" in
   "" | --build | --demo) ;;
@@ -19,7 +20,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libsoxr-dev libsndfile1-dev libasound2-dev libpulse-dev
-  libgtk-3-dev
   libxres-dev libx11-xcb-dev
   # scaling of captured images (pixman); Wayland sessions: client library, protocol descriptions
   # and their scanner, the keyboard maps' library, KWin's fake-input protocol
@@ -37,6 +37,9 @@ if [ $# -eq 0 ]; then
   packages+=(
     # the Debian package: dpkg-shlibdeps and file for its dependencies, lintian for its check
     dpkg-dev file lintian
+    # the tests' GTK fixture applications (tests/computer-use/fixtures), half a minute of a fresh
+    # machine's install that the demo does without
+    libgtk-3-dev
     # the other window managers and the screen settings of the desktop tests
     fluxbox x11-xserver-utils
     # headless sway session for the Wayland tests, with Xwayland and Qt's Wayland platform
