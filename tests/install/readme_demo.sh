@@ -12,9 +12,12 @@ fail() { echo "FAILED: $*"; exit 1; }
 [ "$status" -eq 0 ] || fail "the demo ended with status $status"
 # Each answer is printed after its command line, up to the next empty line.
 answer() { printf '%s\n' "$out" | awk -v c="$ dorv-computer-use $1" 'index($0, c) == 1 {on = 1; next} on && $0 == "" {exit} on'; }
+# Searched as strings, not through pipes: grep -q stops at its first match, and a writer still
+# writing (a window's long list of elements) would die of the closed pipe and fail the check.
 for command in apps windows screenshot; do
-  answer "$command" | grep -q '"ok" : true' || fail "$command answered: $(answer "$command")"
+  reply=$(answer "$command")
+  grep -q '"ok" : true' <<< "$reply" || fail "$command answered: $reply"
 done
-answer screenshot | grep -q '"\[0\] ' || fail "the screenshot listed no element"
-printf '%s\n' "$out" | grep -q '"type":"final"' || fail "dictation gave no final transcript"
+grep -q '"\[0\] ' <<< "$(answer screenshot)" || fail "the screenshot listed no element"
+grep -q '"type":"final"' <<< "$out" || fail "dictation gave no final transcript"
 echo "the demo showed every answer"

@@ -464,23 +464,25 @@ std::vector<std::string> settle(AtspiAccessible* root, Reading& reading, CallBat
 // Completes the children of the open objects that the reading does not list in full (an
 // application's windows, menus, the cells of a view that manages its descendants), level by
 // level, each level in rounds of calls sent together: the child counts the cache does not give,
-// every child's reference, what the cache would have said of the children the reading lacks, and
-// their frames. A walk visits them all, so nothing is read that it would not ask for. Children
-// that cannot be told this way are left to be read call by call.
-void completeChildren(AtspiAccessible* root, Reading& reading, std::vector<std::string> open) {
+// every child's reference with the frames of the level above, and what the cache would have
+// said of the children the reading lacks. A walk visits them all, so nothing is read that it
+// would not ask for. Children that cannot be told this way are left to be read call by call.
+// Calls already in the batch are awaited with the first round.
+void completeChildren(AtspiAccessible* root, Reading& reading, CallBatch& batch, std::vector<std::string> open) {
   // Deep enough for a whole window read from the root (GTK 4's buttons sit 14 levels down).
   constexpr int maxLevels = 24;
   for (int level = 0; level < maxLevels && !open.empty(); ++level) {
-    CallBatch batch(root);
+    bool counting = false;
     for (const std::string& path : open) {
       Node& node = reading.nodes.at(path);
       if (node.childCount >= 0) continue;
+      counting = true;
       batch.getProperty(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", [&node](DBusMessageIter* content) {
         if (dbus_message_iter_get_arg_type(content) == DBUS_TYPE_INT32)
           dbus_message_iter_get_basic(content, &node.childCount);
       });
     }
-    batch.await();
+    if (counting) batch.await();
 
     std::vector<std::vector<std::string>> paths(open.size());
     size_t sent = 0;
@@ -504,9 +506,10 @@ void completeChildren(AtspiAccessible* root, Reading& reading, std::vector<std::
       node.childrenKnown = true;
     }
     batch.await();
+    // Their frames go out with the next level's references.
     open = settle(root, reading, batch, added);
-    batch.await();
   }
+  batch.await();
 }
 
 // A reading of nothing but the root, which completeChildren then reads down level by level;
@@ -554,7 +557,8 @@ Reading* current(AtspiAccessible* accessible, bool takeIfNone) {
   std::vector<std::string> open;
   for (const auto& [path, node] : reading->nodes)
     if (!node.childrenKnown) open.push_back(path);
-  completeChildren(app->root, *reading, std::move(open));
+  CallBatch batch(app->root);
+  completeChildren(app->root, *reading, batch, std::move(open));
   // Its lifetime starts once it is complete: a large tree takes longer to read than to walk.
   reading->taken = Clock::now();
   slot = std::move(reading);
@@ -585,9 +589,7 @@ std::optional<std::vector<AtspiAccessible*>> readChildRange(AtspiAccessible* par
   AddedChildren added;
   adopt(root, *reading, batch, parentPath, *children, added);
   batch.await();
-  auto open = settle(root, *reading, batch, added);
-  batch.await();
-  completeChildren(root, *reading, std::move(open));
+  completeChildren(root, *reading, batch, settle(root, *reading, batch, added));
   return children;
 }
 
