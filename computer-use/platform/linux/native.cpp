@@ -13,7 +13,7 @@
 #include "platform/linux/plugins/loaded_capture.h"
 #include "platform/linux/plugins/loaded_display_server.h"
 #include "platform/linux/system/system.h"
-#include "platform/linux/wlroots/sway_ipc.h"
+#include "platform/linux/sway/sway_ipc.h"
 #include "platform/linux/workspace/desktop_entries.h"
 #include "platform/linux/workspace/workspace.h"
 #include "platform/linux/x11/x11_display_server.h"

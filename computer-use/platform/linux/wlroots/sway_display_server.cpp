@@ -7,7 +7,7 @@
 
 #include "platform/linux/wayland/session.h"
 #include "platform/linux/wlroots/screencopy.h"
-#include "platform/linux/wlroots/sway_ipc.h"
+#include "platform/linux/sway/sway_ipc.h"
 #include "platform/linux/wlroots/sway_tree.h"
 #include "platform/linux/wlroots/virtual_input.h"
 

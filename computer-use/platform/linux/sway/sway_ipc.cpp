@@ -1,4 +1,4 @@
-#include "platform/linux/wlroots/sway_ipc.h"
+#include "platform/linux/sway/sway_ipc.h"
 
 #include <dirent.h>
 #include <fcntl.h>
