@@ -26,26 +26,36 @@ bool isGtk4(const Toolkit& toolkit) {
   return g_ascii_strcasecmp(toolkit.name.c_str(), "gtk") == 0 && toolkit.version.rfind("4.", 0) == 0;
 }
 
-bool drawnByGtk4(AtspiAccessible* accessible) {
-  static std::map<std::string, bool> byApplication;
+namespace {
+
+// The toolkit of the accessible's application, asked once per application; none without one.
+const Toolkit* toolkitOfApplication(AtspiAccessible* accessible) {
+  static std::map<std::string, Toolkit> byApplication;
   AtspiApplication* app = accessible != nullptr ? ATSPI_OBJECT(accessible)->app : nullptr;
-  if (app == nullptr || app->root == nullptr) return false;
-  auto [it, added] = byApplication.try_emplace(busName(accessible), false);
-  if (added) it->second = isGtk4(toolkitOf(app->root));
-  return it->second;
+  if (app == nullptr || app->root == nullptr) return nullptr;
+  auto [it, added] = byApplication.try_emplace(busName(accessible));
+  if (added) it->second = toolkitOf(app->root);
+  return &it->second;
+}
+
+bool namedToolkit(AtspiAccessible* accessible, const char* name) {
+  const Toolkit* toolkit = toolkitOfApplication(accessible);
+  return toolkit != nullptr && g_ascii_strcasecmp(toolkit->name.c_str(), name) == 0;
+}
+
+}  // namespace
+
+bool drawnByGtk4(AtspiAccessible* accessible) {
+  const Toolkit* toolkit = toolkitOfApplication(accessible);
+  return toolkit != nullptr && isGtk4(*toolkit);
 }
 
 AtspiStateType shownState(AtspiAccessible* accessible) {
   return drawnByGtk4(accessible) ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING;
 }
 
-bool fetchesFramesLazily(AtspiAccessible* accessible) {
-  static std::map<std::string, bool> byApplication;
-  AtspiApplication* app = accessible != nullptr ? ATSPI_OBJECT(accessible)->app : nullptr;
-  if (app == nullptr || app->root == nullptr) return false;
-  auto [it, added] = byApplication.try_emplace(busName(accessible), false);
-  if (added) it->second = g_ascii_strcasecmp(toolkitOf(app->root).name.c_str(), "gecko") == 0;
-  return it->second;
-}
+bool fetchesFramesLazily(AtspiAccessible* accessible) { return namedToolkit(accessible, "gecko"); }
+
+bool cachesWholeTree(AtspiAccessible* accessible) { return namedToolkit(accessible, "chromium"); }
 
 }  // namespace platform::linux_desktop

@@ -23,8 +23,9 @@ Toolkit toolkitOf(AtspiAccessible* application);
 // synthetic input.
 bool isGtk4(const Toolkit& toolkit);
 
-// Whether the accessible's application is drawn by GTK 4 (atspi/gtk4.h). Asked once per
-// application.
+// What follows asks each application for its toolkit once.
+
+// Whether the accessible's application is drawn by GTK 4 (atspi/gtk4.h).
 bool drawnByGtk4(AtspiAccessible* accessible);
 
 // The state that tells whether the application draws an object: SHOWING, except for GTK 4,
@@ -32,7 +33,11 @@ bool drawnByGtk4(AtspiAccessible* accessible);
 AtspiStateType shownState(AtspiAccessible* accessible);
 
 // Whether the application answers frames with nothing until it has fetched them (Gecko, for a
-// page, from the page's process). Asked once per application.
+// page, from the page's process).
 bool fetchesFramesLazily(AtspiAccessible* accessible);
+
+// Whether the application's object cache lists its whole tree once it has built it (Chromium),
+// so that a reading need not have it create its objects by a match first.
+bool cachesWholeTree(AtspiAccessible* accessible);
 
 }  // namespace platform::linux_desktop

@@ -3,6 +3,7 @@
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct Node : ReadObject {
   // its parent does not always follow (GTK's title bars).
   std::vector<AtspiAccessible*> children;
   bool childrenKnown = false;  // else read call by call
+  int indexInParent = -1;  // as the cache gives it
 };
 
 struct Reading {
@@ -45,9 +47,10 @@ struct Reading {
   // The match stopped at its limit: what it did not reach is read call by call, since matching
   // again would have the toolkit create yet more objects.
   bool cut = false;
-  // The toolkit offers no match or no cache (GTK 4, Qt 5): the reading starts at the root, and
-  // the proxies of the children it finds are made from their paths.
-  bool fromRoot = false;
+  // The proxies of the children it finds are made from their paths: the toolkit offers no match
+  // or no cache (GTK 4, Qt 5) and the reading starts at the root, or its cache lists the whole
+  // tree (Chromium) and the reading took no match.
+  bool makesProxies = false;
 };
 
 // By bus name.
@@ -143,7 +146,8 @@ bool readCache(AtspiAccessible* root, Reading& reading) {
       dbus_message_iter_next(&field);
       dbus_message_iter_next(&field);  // the application
       node.parent = referencePath(&field);
-      dbus_message_iter_next(&field);  // the index in the parent
+      dbus_message_iter_next(&field);
+      dbus_message_iter_get_basic(&field, &node.indexInParent);
       dbus_message_iter_next(&field);
       dbus_int32_t count = 0;
       dbus_message_iter_get_basic(&field, &count);
@@ -193,6 +197,51 @@ bool matchDescendants(AtspiAccessible* root, Reading& reading) {
   return true;
 }
 
+// The proxies of the root and every object of a cache that lists the whole tree, made from their
+// paths, in canonical order (each object's children by the indexes the cache gives); what lies in
+// a crowd the walk reads by what shows is left out, and children the cache does not list are
+// read level by level with the rest (completeChildren). False when the cache contradicts itself.
+bool proxiesFromCache(AtspiAccessible* root, Reading& reading) {
+  if (refAccessible() == nullptr) return false;
+  const std::string rootPath = pathOf(root);
+  std::unordered_map<std::string, std::vector<const std::string*>> byParent;
+  for (const auto& [path, node] : reading.nodes) {
+    if (path == rootPath) continue;  // Chromium lists it as its own parent: it has its place
+    auto parent = reading.nodes.find(node.parent);
+    const bool underRoot = parent == reading.nodes.end() && node.parent == rootPath;
+    if (parent == reading.nodes.end() && !underRoot) continue;
+    const int count = underRoot ? node.indexInParent + 1 : parent->second.childCount;
+    if (count > seenChildrenLimit) continue;
+    if (node.indexInParent < 0 || node.indexInParent >= count) return false;
+    auto& children = byParent[node.parent];
+    if (children.size() < static_cast<size_t>(count)) children.resize(static_cast<size_t>(count));
+    auto& place = children[static_cast<size_t>(node.indexInParent)];
+    if (place != nullptr) return false;
+    place = &path;
+  }
+  reading.makesProxies = true;
+  reading.proxies.emplace(rootPath, root);
+  reading.inOrder.push_back(newRef(root));
+  std::vector<const std::string*> pending;
+  auto pushChildren = [&](const std::string& parent) {
+    auto children = byParent.find(parent);
+    if (children == byParent.end()) return;
+    for (auto child = children->second.rbegin(); child != children->second.rend(); ++child)
+      if (*child != nullptr) pending.push_back(*child);
+  };
+  pushChildren(rootPath);
+  while (!pending.empty()) {
+    const std::string& path = *pending.back();
+    pending.pop_back();
+    AtspiAccessible* made = refAccessible()(ATSPI_OBJECT(root)->app->bus_name, path.c_str());
+    if (made == nullptr) return false;
+    reading.inOrder.emplace_back(made);
+    reading.proxies.emplace(path, made);
+    pushChildren(path);
+  }
+  return true;
+}
+
 // Each object under its parent, in the order the application lists them. What lies under an
 // object with more children than anyone could look through is left out, down to the leaves (a
 // page's thousand links and their texts): the walk takes the visible ones, and the reading
@@ -214,7 +263,8 @@ void linkChildren(Reading& reading) {
   std::erase_if(reading.nodes, [&](const auto& entry) { return crowded.at(entry.first); });
   for (const auto& proxy : reading.inOrder) {
     auto node = reading.nodes.find(pathOf(proxy.get()));
-    if (node == reading.nodes.end()) continue;
+    // Chromium lists its application as the application's parent.
+    if (node == reading.nodes.end() || node->first == node->second.parent) continue;
     auto parent = reading.nodes.find(node->second.parent);
     if (parent != reading.nodes.end()) parent->second.children.push_back(proxy.get());
   }
@@ -499,7 +549,7 @@ void completeChildren(AtspiAccessible* root, Reading& reading, CallBatch& batch,
     for (size_t k = 0; k < open.size(); ++k) {
       Node& node = reading.nodes.at(open[k]);
       if (node.childCount < 0 || paths[k].size() != static_cast<size_t>(node.childCount)) continue;
-      auto children = proxiesOf(root, reading, open[k], paths[k], reading.fromRoot);
+      auto children = proxiesOf(root, reading, open[k], paths[k], reading.makesProxies);
       if (!children) continue;
       adopt(root, reading, batch, open[k], *children, added);
       node.children = std::move(*children);
@@ -517,7 +567,7 @@ void completeChildren(AtspiAccessible* root, Reading& reading, CallBatch& batch,
 bool startFromRoot(AtspiAccessible* root, Reading& reading) {
   if (refAccessible() == nullptr) return false;
   reading = Reading{};
-  reading.fromRoot = true;
+  reading.makesProxies = true;
   const std::string path = pathOf(root);
   Node& node = reading.nodes[path];
   node.shown = shownState(root);
@@ -545,9 +595,13 @@ Reading* current(AtspiAccessible* accessible, bool takeIfNone) {
   slot.reset();
   if (!takeIfNone || app->bus == nullptr || app->root == nullptr || unreadable().count(app->bus_name)) return nullptr;
   auto reading = std::make_unique<Reading>();
-  // The match first: it has the toolkit create the accessibles of everything, which the cache
-  // lists only once they exist.
-  if (matchDescendants(app->root, *reading) && readCache(app->root, *reading)) {
+  // A toolkit that lists its whole tree in its cache is read from the cache alone, which it
+  // answers far sooner than a match. The match otherwise comes first: it has the toolkit create
+  // the accessibles of everything, which the cache lists only once they exist.
+  const bool cached =
+      cachesWholeTree(app->root) && readCache(app->root, *reading) && proxiesFromCache(app->root, *reading);
+  if (!cached) *reading = Reading{};
+  if (cached || (matchDescendants(app->root, *reading) && readCache(app->root, *reading))) {
     linkChildren(*reading);
     readFrames(app->root, *reading);
   } else if (!startFromRoot(app->root, *reading)) {

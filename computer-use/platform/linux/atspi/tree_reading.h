@@ -14,7 +14,9 @@
 //
 // A toolkit that offers neither the match nor the cache (GTK 4, Qt 5) is read the same way from
 // its application's root down, level by level; without libatspi's maker of proxies, which that
-// needs, it is walked call by call.
+// needs, it is walked call by call. A toolkit whose cache lists its whole tree once built
+// (Chromium) is read without the match, which costs it several times the cache: the proxies
+// are made from the cache's paths.
 //
 // A reading is taken when children are first asked for, serves for readingLifetime (about one
 // walk, so a caller that polls the tree still sees it change), and is dropped whenever this
