@@ -65,6 +65,11 @@ const TEXT_TYPES = ['text/plain;charset=utf-8', 'text/plain', 'UTF8_STRING', 'ST
 const TEXT_INPUT_MILLIS = 300;
 // How long the shell may take to handle an event of ours before the next goes anyway.
 const EVENT_MILLIS = 200;
+// How long a client with its text input on may take to take the keys sent before an input
+// method's text, which would overtake them, goes anyway. A busy client took over 200 ms for one
+// key, and its text came out of order ("öw" for "wö"); the wait ends as soon as the keys change
+// the text.
+const KEYS_TAKEN_MILLIS = 1000;
 // A clipboard larger than this is not read into memory: the character is not pasted instead.
 const LARGEST_CLIPBOARD = 256 * 1024 * 1024;
 // How long the user's clipboard may take to be read, every type of it.
@@ -478,7 +483,7 @@ class Service {
             await waitFor(() => this._surroundingsTold > sent.told, EVENT_MILLIS);
             before = surroundingText();
         }
-        await waitFor(() => surroundingText() !== before, EVENT_MILLIS);
+        await waitFor(() => surroundingText() !== before, sent.textInputOn ? KEYS_TAKEN_MILLIS : EVENT_MILLIS);
     }
 
     VersionAsync(params, invocation) {
